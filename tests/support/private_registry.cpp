@@ -1,0 +1,97 @@
+#include "private_registry.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+extern char** environ;
+
+namespace crowdscope::testing {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string makeTemporaryFolder() {
+  std::string pattern = (fs::temp_directory_path() / "crowdscope-registry-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("cannot create a temporary folder for the OpenNI registry");
+  }
+  return pattern;
+}
+
+// Runs niReg with OPEN_NI_INSTALL_PATH pointing at root; its output goes to a
+// log that is reported only when registration fails.
+void registerModule(const std::string& root, const std::string& library,
+                    const std::string& configDir) {
+  const std::string log = root + "/niReg.log";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
+                                   O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::string(*entry).rfind("OPEN_NI_INSTALL_PATH=", 0) != 0) environment.push_back(*entry);
+  }
+  environment.push_back("OPEN_NI_INSTALL_PATH=" + root);
+  std::vector<char*> envp;
+  for (auto& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
+  std::string program = "niReg";
+  std::string lib = library;
+  std::string dir = configDir;
+  std::vector<char*> argv{program.data(), lib.data()};
+  if (!dir.empty()) argv.push_back(dir.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, "niReg", &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    std::ifstream in(log);
+    std::stringstream output;
+    output << in.rdbuf();
+    throw std::runtime_error("niReg could not register " + library + ":\n" + output.str());
+  }
+}
+
+}  // namespace
+
+PrivateRegistry::PrivateRegistry(Modules modules, const std::string& sceneText)
+    : root_(makeTemporaryFolder()), cameraConfigDir_(root_ + "/simcam") {
+  fs::create_directories(root_ + "/var/lib/ni");
+  fs::create_directories(cameraConfigDir_);
+  if (!sceneText.empty()) {
+    std::ofstream(cameraConfigDir_ + "/scene.yaml") << sceneText;
+  }
+  if (modules == Modules::None) return;
+  registerModule(root_, simulatedCameraModulePath(), cameraConfigDir_);
+  if (modules == Modules::CameraAndPeople) registerModule(root_, peopleModulePath(), "");
+}
+
+PrivateRegistry::~PrivateRegistry() {
+  std::error_code ignored;
+  fs::remove_all(root_, ignored);
+}
+
+void PrivateRegistry::useInThisProcess() const {
+  setenv("OPEN_NI_INSTALL_PATH", root_.c_str(), 1);
+}
+
+std::string simulatedCameraModulePath() { return CROWDSCOPE_SIMCAM_MODULE; }
+std::string peopleModulePath() { return CROWDSCOPE_PEOPLE_MODULE; }
+
+}  // namespace crowdscope::testing

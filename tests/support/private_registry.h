@@ -1,0 +1,48 @@
+// A private OpenNI module registry in a fresh temporary folder, for tests.
+//
+// OpenNI finds its modules through $OPEN_NI_INSTALL_PATH/var/lib/ni/modules.xml.
+// A PrivateRegistry registers the project's modules there with niReg, puts the
+// simulated camera's scene file into the camera's config folder, and removes the
+// whole folder when it goes out of scope. The machine's own registry is never
+// touched.
+#pragma once
+
+#include <string>
+
+namespace crowdscope::testing {
+
+enum class Modules {
+  None,             // an empty registry: no node of any type can be created
+  CameraOnly,       // the simulated depth camera alone
+  CameraAndPeople,  // the simulated camera and the people-segmentation module
+};
+
+class PrivateRegistry {
+ public:
+  // sceneText, when not empty, becomes the camera's scene file; otherwise the
+  // camera runs its built-in default scene.
+  explicit PrivateRegistry(Modules modules, const std::string& sceneText = "");
+  ~PrivateRegistry();
+
+  PrivateRegistry(const PrivateRegistry&) = delete;
+  PrivateRegistry& operator=(const PrivateRegistry&) = delete;
+
+  // The value for OPEN_NI_INSTALL_PATH.
+  const std::string& root() const { return root_; }
+  // The simulated camera's config folder: its scene file, and the files it
+  // writes beside the run (such as ground truth), live here.
+  const std::string& cameraConfigDir() const { return cameraConfigDir_; }
+
+  // Points this process's OpenNI at the registry (for xnInit in-process).
+  void useInThisProcess() const;
+
+ private:
+  std::string root_;
+  std::string cameraConfigDir_;
+};
+
+// Build-tree paths of the project's modules and programs.
+std::string simulatedCameraModulePath();
+std::string peopleModulePath();
+
+}  // namespace crowdscope::testing
