@@ -1,0 +1,57 @@
+#include "core/frame.h"
+
+#include "core/status.h"
+#include "core/user_data.h"
+
+#include <XnOpenNI.h>
+
+void project_on_plane(const XnPlane3D& plane, const XnVector3D& p, XnVector3D* out) {
+  const XnVector3D& n = plane.vNormal;
+  const XnVector3D& point = plane.ptPoint;
+  const float d = ((p.X - point.X) * n.X + (p.Y - point.Y) * n.Y) + (p.Z - point.Z) * n.Z;
+  out->X = p.X - n.X * d;
+  out->Y = p.Y - n.Y * d;
+  out->Z = p.Z - n.Z * d;
+}
+
+namespace {
+
+bool is_full_frame(XnUInt32 width, XnUInt32 height) {
+  return width == static_cast<XnUInt32>(kMapWidth) && height == static_cast<XnUInt32>(kMapHeight);
+}
+
+const XnDepthPixel* full_depth_map(XnNodeHandle depthGenerator) {
+  XnMapOutputMode mode;
+  if (xnGetMapOutputMode(depthGenerator, &mode) != XN_STATUS_OK) return nullptr;
+  if (!is_full_frame(mode.nXRes, mode.nYRes)) return nullptr;
+  return xnGetDepthMap(depthGenerator);
+}
+
+}  // namespace
+
+bool analyse_frame(SensorNodes& nodes, TimestampSource clock, FrameState& state, FrameMaps* maps) {
+  if (warn_on_status(xnWaitOneUpdateAll(nodes.context, nodes.depthGenerator), "update")) {
+    return false;
+  }
+  xn::SceneMetaData& scene = nodes.sceneMetaData;
+  const XnLabel* labels = nullptr;
+  if (xnGetUserPixels(nodes.userGenerator, 0, scene.GetUnderlying()) == XN_STATUS_OK &&
+      is_full_frame(scene.XRes(), scene.YRes())) {
+    labels = scene.Data();
+  }
+  const XnDepthPixel* depth = full_depth_map(nodes.depthGenerator);
+  if (labels == nullptr || depth == nullptr) return false;
+
+  state.timestamp = clock == TimestampSource::LabelMap ? scene.Timestamp()
+                                                       : xnGetTimestamp(nodes.depthGenerator);
+  XnPlane3D floor;
+  state.floorAvailable = xnGetFloor(nodes.sceneAnalyzer, &floor) == XN_STATUS_OK;
+  if (state.floorAvailable) {
+    state.floorPlane = floor;
+    const XnVector3D sensorOrigin{0.0f, 0.0f, 0.0f};
+    project_on_plane(state.floorPlane, sensorOrigin, &state.floorOrigin);
+  }
+  maps->depth = depth;
+  maps->labels = labels;
+  return true;
+}

@@ -1,0 +1,57 @@
+// User tracking: measures every user of a frame's label map, keeps the 16 user
+// slots up to date and sends the event messages.
+#pragma once
+
+#include "core/frame.h"
+#include "core/message_target.h"
+#include "core/projector.h"
+#include "core/user_data.h"
+#include "core/user_stats.h"
+
+class UserTracker {
+ public:
+  UserData users[kMaxUsers];  // slot k holds user id k + 1
+
+  // Marks every slot absent (bring-up does this before generation starts).
+  void clear_presence();
+
+  // The user pass of one analysed frame: one scan of the map (labels 1 to 16
+  // counted, all others ignored), then the slots in id order: births
+  // ("/birth", "/randinit", "/start"), records and, while the floor is known,
+  // "/track"; "/death" for a user with no pixel left. visitLabel(index, label)
+  // sees every pixel in scan order (the window paints its label picture with
+  // it). A null target sends nothing.
+  template <typename LabelVisitor>
+  void user_pass(const FrameMaps& maps, const FrameState& frame, const Projector& projector,
+                 MessageTarget* target, LabelVisitor&& visitLabel);
+
+  // The presence pass over one frame's accumulators, slot 0 first.
+  void update_slots(const UserStats (&stats)[kMaxUsers], const FrameState& frame,
+                    const Projector& projector, MessageTarget* target);
+};
+
+// Scans the map row by row in runs of equal labels: each run is one label test,
+// one accumulator update and the visits of its pixels.
+template <typename LabelVisitor>
+void UserTracker::user_pass(const FrameMaps& maps, const FrameState& frame,
+                            const Projector& projector, MessageTarget* target,
+                            LabelVisitor&& visitLabel) {
+  UserStats stats[kMaxUsers];
+  for (int row = 0; row < kMapHeight; ++row) {
+    const int rowStart = row * kMapWidth;
+    const XnLabel* rowLabels = maps.labels + rowStart;
+    const XnDepthPixel* rowDepth = maps.depth + rowStart;
+    int first = 0;
+    while (first < kMapWidth) {
+      const XnLabel label = rowLabels[first];
+      int end = first + 1;
+      while (end < kMapWidth && rowLabels[end] == label) ++end;
+      for (int column = first; column < end; ++column) visitLabel(rowStart + column, label);
+      if (label >= 1 && label <= kMaxUsers) {
+        stats[label - 1].accum_run(first, end - 1, row, rowDepth);
+      }
+      first = end;
+    }
+  }
+  update_slots(stats, frame, projector, target);
+}
