@@ -1,0 +1,173 @@
+#include "ofAppGlutWindow.h"
+
+#include <GL/freeglut.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "ofBaseApp.h"
+#include "ofConstants.h"
+
+namespace {
+
+// GLUT callbacks carry no user data: the loop's window and application.
+ofAppGlutWindow* loopWindow = nullptr;
+ofBaseApp* loopApp = nullptr;
+
+// Special keys are passed on above the 256 character codes.
+constexpr int kSpecialKeyOffset = 256;
+
+}  // namespace
+
+ofAppGlutWindow::~ofAppGlutWindow() {
+  if (loopWindow == this) {
+    loopWindow = nullptr;
+    loopApp = nullptr;
+  }
+}
+
+void ofAppGlutWindow::setupOpenGL(int width, int height, int screenMode) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') {
+    std::fprintf(stderr,
+                 "%s: no display to open the window on: set DISPLAY to a running X server "
+                 "(or start the program under xvfb-run)\n",
+                 program_invocation_short_name);
+    std::exit(1);
+  }
+  int argc = 1;
+  char* argv[] = {program_invocation_short_name, nullptr};
+  glutInit(&argc, argv);
+  // Closing the window is handled by onClose, which ends the process normally.
+  glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
+  glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);
+  glutInitWindowSize(width, height);
+  glutCreateWindow("");
+  requestedWidth_ = width;
+  requestedHeight_ = height;
+  if (screenMode == OF_FULLSCREEN) toggleFullscreen();
+}
+
+void ofAppGlutWindow::setWindowTitle(const std::string& title) { glutSetWindowTitle(title.c_str()); }
+
+void ofAppGlutWindow::setFrameRate(int framesPerSecond) { pacer_.setFrameRate(framesPerSecond); }
+
+int ofAppGlutWindow::getWidth() const { return glutGet(GLUT_WINDOW_WIDTH); }
+
+int ofAppGlutWindow::getHeight() const { return glutGet(GLUT_WINDOW_HEIGHT); }
+
+void ofAppGlutWindow::runAppViaInfiniteLoop(ofBaseApp* app) {
+  loopWindow = this;
+  loopApp = app;
+  glutDisplayFunc(onDisplay);
+  glutIdleFunc(onIdle);
+  glutReshapeFunc(onReshape);
+  glutKeyboardFunc(onKeyDown);
+  glutKeyboardUpFunc(onKeyUp);
+  glutSpecialFunc(onSpecialKeyDown);
+  glutSpecialUpFunc(onSpecialKeyUp);
+  glutMouseFunc(onMouseButton);
+  glutMotionFunc(onMouseDrag);
+  glutPassiveMotionFunc(onMouseMove);
+  glutCloseFunc(onClose);
+
+  app->setup();
+  pacer_.frameStarted(ofFramePacer::Clock::now());
+  app->update();
+  glutMainLoop();
+  // The loop only returns when freeglut has lost its window: end like a close.
+  std::exit(0);
+}
+
+void ofAppGlutWindow::applyFullscreenRequest() {
+  if (!fullscreenRequested_) return;
+  fullscreenRequested_ = false;
+  if (!fullscreen_) {
+    windowedX_ = glutGet(GLUT_WINDOW_X);
+    windowedY_ = glutGet(GLUT_WINDOW_Y);
+    glutFullScreen();
+  } else {
+    glutLeaveFullScreen();
+    glutReshapeWindow(requestedWidth_, requestedHeight_);
+    glutPositionWindow(windowedX_, windowedY_);
+  }
+  fullscreen_ = !fullscreen_;
+}
+
+void ofAppGlutWindow::onDisplay() {
+  if (loopWindow == nullptr) return;
+  loopWindow->applyFullscreenRequest();
+  const int width = glutGet(GLUT_WINDOW_WIDTH);
+  const int height = glutGet(GLUT_WINDOW_HEIGHT);
+  // Window pixels, origin at the top-left corner, y downwards.
+  glViewport(0, 0, width, height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, width, height, 0, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glClear(GL_COLOR_BUFFER_BIT);
+  loopApp->draw();
+  glutSwapBuffers();
+}
+
+void ofAppGlutWindow::onIdle() {
+  if (loopWindow == nullptr) return;
+  loopWindow->pacer_.paceNextFrame();
+  loopApp->update();
+  glutPostRedisplay();
+}
+
+void ofAppGlutWindow::onReshape(int width, int height) {
+  if (loopApp != nullptr) loopApp->windowResized(width, height);
+}
+
+void ofAppGlutWindow::onKeyDown(unsigned char key, int /*x*/, int /*y*/) {
+  if (loopApp != nullptr) loopApp->keyPressed(key);
+}
+
+void ofAppGlutWindow::onKeyUp(unsigned char key, int /*x*/, int /*y*/) {
+  if (loopApp != nullptr) loopApp->keyReleased(key);
+}
+
+void ofAppGlutWindow::onSpecialKeyDown(int key, int /*x*/, int /*y*/) {
+  if (loopApp != nullptr) loopApp->keyPressed(kSpecialKeyOffset + key);
+}
+
+void ofAppGlutWindow::onSpecialKeyUp(int key, int /*x*/, int /*y*/) {
+  if (loopApp != nullptr) loopApp->keyReleased(kSpecialKeyOffset + key);
+}
+
+void ofAppGlutWindow::onMouseButton(int button, int state, int x, int y) {
+  if (loopApp == nullptr) return;
+  loopApp->mouseX = x;
+  loopApp->mouseY = y;
+  if (state == GLUT_DOWN) {
+    loopWindow->pressedButton_ = button;
+    loopApp->mousePressed(x, y, button);
+  } else {
+    loopApp->mouseReleased(x, y, button);
+    loopApp->mouseReleased();
+  }
+}
+
+void ofAppGlutWindow::onMouseDrag(int x, int y) {
+  if (loopApp == nullptr) return;
+  loopApp->mouseX = x;
+  loopApp->mouseY = y;
+  loopApp->mouseDragged(x, y, loopWindow->pressedButton_);
+}
+
+void ofAppGlutWindow::onMouseMove(int x, int y) {
+  if (loopApp == nullptr) return;
+  loopApp->mouseX = x;
+  loopApp->mouseY = y;
+  loopApp->mouseMoved(x, y);
+}
+
+void ofAppGlutWindow::onClose() {
+  // Runs while the window and its GL context still exist, so the exit hooks
+  // can release what the application holds.
+  std::exit(0);
+}

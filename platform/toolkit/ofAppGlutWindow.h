@@ -1,0 +1,54 @@
+// The GLUT window and its event loop (freeglut).
+#pragma once
+
+#include <string>
+
+#include "ofFramePacer.h"
+
+class ofBaseApp;
+
+class ofAppGlutWindow {
+ public:
+  ofAppGlutWindow() = default;
+  ~ofAppGlutWindow();
+  ofAppGlutWindow(const ofAppGlutWindow&) = delete;
+  ofAppGlutWindow& operator=(const ofAppGlutWindow&) = delete;
+
+  // Opens the window with a drawing area of width x height (mode: ofWindowMode).
+  void setupOpenGL(int width, int height, int screenMode);
+  void setWindowTitle(const std::string& title);
+  void setFrameRate(int framesPerSecond);
+  int getWidth() const;
+  int getHeight() const;
+  // Takes effect at the next redraw.
+  void toggleFullscreen() { fullscreenRequested_ = !fullscreenRequested_; }
+
+  // Connects the event handlers, calls setup() and one update(), then runs the
+  // event loop: pacing, update(), clear, draw(), swap. Never returns; closing the
+  // window ends the process with exit(0).
+  [[noreturn]] void runAppViaInfiniteLoop(ofBaseApp* app);
+
+ private:
+  static void onDisplay();
+  static void onIdle();
+  static void onReshape(int width, int height);
+  static void onKeyDown(unsigned char key, int x, int y);
+  static void onKeyUp(unsigned char key, int x, int y);
+  static void onSpecialKeyDown(int key, int x, int y);
+  static void onSpecialKeyUp(int key, int x, int y);
+  static void onMouseButton(int button, int state, int x, int y);
+  static void onMouseDrag(int x, int y);
+  static void onMouseMove(int x, int y);
+  static void onClose();
+
+  void applyFullscreenRequest();
+
+  ofFramePacer pacer_;
+  int requestedWidth_ = 0;
+  int requestedHeight_ = 0;
+  int windowedX_ = 0;
+  int windowedY_ = 0;
+  bool fullscreen_ = false;
+  bool fullscreenRequested_ = false;
+  int pressedButton_ = 0;
+};
