@@ -1,0 +1,112 @@
+// What the simulated camera looks at, as read from a scene file.
+//
+// World axes: the floor is y = 0, y points up, the camera stands above the world
+// origin and looks along +z before it is tilted; x points to the camera's right.
+// Lengths are metres, angles degrees, times seconds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace crowdscope::simcam {
+
+// A point on the floor.
+struct FloorPoint {
+  float x = 0, z = 0;
+};
+
+struct CameraPose {
+  float height = 2.3f;  // of the optical centre above the floor
+  float tilt = 20.0f;   // downwards from the horizontal
+  float roll = 0.0f;    // clockwise about the optical axis, seen from behind the camera
+};
+
+// A vertical rectangle standing on the floor between two floor points.
+struct Wall {
+  FloorPoint from, to;
+  float height = 3.0f;
+};
+
+// A box standing on the floor, turned by yaw degrees about the vertical.
+struct Box {
+  FloorPoint center;
+  float width = 1, depth = 1, height = 1;  // along x, z and y before turning
+  float yaw = 0;
+};
+
+struct Pillar {
+  FloorPoint center;
+  float radius = 0.2f;
+  float height = 3.0f;
+};
+
+struct Waypoint {
+  FloorPoint at;
+  double wait = 0;  // standing still here before walking on
+};
+
+// A person walks its path from the first waypoint, appearing there at `enter`.
+// Without `leave` it leaves when the path is done (a repeating path: never);
+// with `leave` it stands at the last waypoint until then.
+struct Person {
+  int id = 0;            // 1..65535, unique in the scene
+  float height = 1.75f;  // top of the head above the floor
+  float build = 1.0f;    // width factor: 0.8 slim, 1.0 average, 1.3 broad
+  float speed = 1.3f;    // walking speed, m/s
+  double enter = 0;
+  double leave = -1;     // negative: not given
+  bool repeat = false;   // walk the path round and round, back to the first waypoint
+  std::vector<Waypoint> path;
+};
+
+struct SensorModel {
+  bool enabled = true;
+  std::uint32_t seed = 1;
+  float range = 8.0f;  // no reading farther than this
+};
+
+// Updates of frames first..last (frame ids) fail with `status`; those frames are lost.
+struct FailedUpdates {
+  std::uint32_t first = 0, last = 0;
+  std::uint32_t status = 0;
+};
+
+// After frame `afterFrame` no frame comes for `seconds` of wall time.
+struct Stall {
+  std::uint32_t afterFrame = 0;
+  double seconds = 0;
+};
+
+struct TimeSpan {
+  double from = 0, to = 0;
+};
+
+struct Faults {
+  std::vector<FailedUpdates> failedUpdates;
+  std::vector<Stall> stalls;
+  std::vector<TimeSpan> floorHidden;  // scene time; the floor gives no reading then
+};
+
+// Ground-truth files; empty paths write nothing. Relative paths are relative to
+// the working directory of the process.
+struct TruthOutput {
+  std::string path;
+  std::string personMapPath;
+};
+
+struct Scene {
+  CameraPose camera;
+  bool floor = true;
+  std::vector<Wall> walls;
+  std::vector<Box> boxes;
+  std::vector<Pillar> pillars;
+  std::vector<Person> people;
+  SensorModel sensor;
+  bool paced = true;       // false: the next frame is ready as soon as it is asked for
+  double loopSeconds = 0;  // the scene restarts after this long; 0: it never does
+  Faults faults;
+  TruthOutput truth;
+};
+
+}  // namespace crowdscope::simcam

@@ -1,0 +1,33 @@
+// Writes the ground truth of rendered frames (the formats: platform/simcam/README.md).
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "simcam/renderer.h"
+#include "simcam/scene.h"
+
+namespace crowdscope::simcam {
+
+class TruthWriter {
+ public:
+  // Creates the files named by `output` and writes their headers; throws
+  // std::runtime_error naming the file when one cannot be created.
+  TruthWriter(const TruthOutput& output, const Plane& floor);
+
+  // Each frame goes out whole, so that a reader sees only complete frames.
+  void write(const Frame& frame);
+
+ private:
+  struct Closer {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  using File = std::unique_ptr<std::FILE, Closer>;
+  static File create(const std::string& path, const char* mode);
+
+  File truth_;
+  File personMap_;
+};
+
+}  // namespace crowdscope::simcam

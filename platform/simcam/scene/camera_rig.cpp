@@ -1,0 +1,31 @@
+#include "camera_rig.h"
+
+namespace crowdscope::simcam {
+
+namespace {
+
+constexpr float kRadiansPerDegree = 3.14159265358979f / 180.0f;
+
+// Roll about the optical axis first, then tilt downwards about the camera's x axis.
+Rotation orientation(float tiltDegrees, float rollDegrees) {
+  const float tilt = tiltDegrees * kRadiansPerDegree;
+  const float roll = rollDegrees * kRadiansPerDegree;
+  const Rotation tilted{{1, 0, 0}, {0, std::cos(tilt), std::sin(tilt)}, {0, -std::sin(tilt), std::cos(tilt)}};
+  // Clockwise seen from behind: the camera's x axis turns downwards.
+  const Rotation rolled{{std::cos(roll), -std::sin(roll), 0}, {std::sin(roll), std::cos(roll), 0}, {0, 0, 1}};
+  return {tilted.apply(rolled.x), tilted.apply(rolled.y), tilted.apply(rolled.z)};
+}
+
+}  // namespace
+
+CameraRig::CameraRig(const CameraPose& pose)
+    : position_{0, pose.height, 0},
+      cameraToWorld_(orientation(pose.tilt, pose.roll)),
+      columnStep_(static_cast<float>(1.0 / focalLength()) * cameraToWorld_.x) {}
+
+Vec3 CameraRig::rowStart(int row) const {
+  const float f = static_cast<float>(focalLength());
+  return toWorldDirection({-kPrincipalColumn / f, (kPrincipalRow - static_cast<float>(row)) / f, 1.0f});
+}
+
+}  // namespace crowdscope::simcam

@@ -1,0 +1,18 @@
+// Where a person of the scene is at a given scene time.
+#pragma once
+
+#include "simcam/scene.h"
+
+namespace crowdscope::simcam {
+
+struct Placement {
+  bool present = false;
+  FloorPoint position;
+  FloorPoint facing{0, -1};  // unit; towards the camera until the first step
+  float walked = 0;          // metres walked so far, for the swing of the legs
+  bool walking = false;
+};
+
+Placement placePerson(const Person& person, double sceneTime);
+
+}  // namespace crowdscope::simcam

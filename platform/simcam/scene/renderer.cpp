@@ -1,0 +1,201 @@
+#include "simcam/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "body.h"
+#include "camera_rig.h"
+#include "person_motion.h"
+#include "sensor_model.h"
+#include "shapes.h"
+#include "simcam/pinhole.h"
+
+namespace crowdscope::simcam {
+
+namespace {
+
+struct ScreenRect {
+  int left = 0, top = 0, right = -1, bottom = -1;  // inclusive
+  float nearest = 0;                              // no point of the shape is nearer
+};
+
+// The pixels that a shape inside `bounds` may cover.
+ScreenRect screenRectOf(const CameraRig& rig, const Bounds& bounds) {
+  ScreenRect rect{kWidth, kHeight, -1, -1, kMiss};
+  for (int corner = 0; corner < 8; ++corner) {
+    const Vec3 world{corner & 1 ? bounds.high.x : bounds.low.x, corner & 2 ? bounds.high.y : bounds.low.y,
+                     corner & 4 ? bounds.high.z : bounds.low.z};
+    const Vec3 c = rig.toCamera(world);
+    if (c.z < 0.01f) return {0, 0, kWidth - 1, kHeight - 1, 0};  // reaches behind the camera
+    const Vec3 p = realWorldToProjective(c);
+    rect.left = std::min(rect.left, static_cast<int>(std::floor(p.x)));
+    rect.right = std::max(rect.right, static_cast<int>(std::ceil(p.x)));
+    rect.top = std::min(rect.top, static_cast<int>(std::floor(p.y)));
+    rect.bottom = std::max(rect.bottom, static_cast<int>(std::ceil(p.y)));
+    rect.nearest = std::min(rect.nearest, c.z);
+  }
+  rect.left = std::max(rect.left, 0);
+  rect.top = std::max(rect.top, 0);
+  rect.right = std::min(rect.right, kWidth - 1);
+  rect.bottom = std::min(rect.bottom, kHeight - 1);
+  return rect;
+}
+
+struct Accumulator {
+  std::uint32_t pixels = 0;
+  double column = 0, row = 0, depth = 0, x = 0, y = 0;
+};
+
+}  // namespace
+
+struct Renderer::Impl {
+  Scene scene;
+  CameraRig rig;
+  std::vector<float> roomDepth;  // metres, the static room alone
+  std::vector<bool> roomIsFloor;
+  std::vector<float> depth;             // metres, this frame
+  std::vector<std::uint16_t> occupant;  // scene index + 1 of the person a pixel shows, or 0
+  std::vector<Accumulator> accumulators;
+
+  explicit Impl(const Scene& s)
+      : scene(s), rig(s.camera), roomDepth(kPixels), roomIsFloor(kPixels), depth(kPixels), occupant(kPixels),
+        accumulators(s.people.size()) {
+    renderRoom();
+  }
+
+  void renderRoom() {
+    const Vec3 origin = rig.position();
+    for (int row = 0; row < kHeight; ++row) {
+      for (int column = 0; column < kWidth; ++column) {
+        const Vec3 ray = rig.ray(column, row);
+        const float floorHit = scene.floor ? hitFloor(origin, ray) : kMiss;
+        float nearest = floorHit;
+        for (const Wall& wall : scene.walls) nearest = std::min(nearest, hitWall(wall, origin, ray));
+        for (const Box& box : scene.boxes) nearest = std::min(nearest, hitBox(box, origin, ray));
+        for (const Pillar& pillar : scene.pillars) {
+          const UprightCylinder shape{pillar.center, {0, 1}, pillar.radius, pillar.radius, 0, pillar.height};
+          nearest = std::min(nearest, UprightCylinderHit(shape, origin)(ray));
+        }
+        const int p = row * kWidth + column;
+        roomDepth[p] = nearest;
+        roomIsFloor[p] = nearest != kMiss && nearest == floorHit;
+      }
+    }
+  }
+
+  double sceneTime(std::uint64_t timestamp) const {
+    const double t = static_cast<double>(timestamp) / 1e6;
+    return scene.loopSeconds > 0 ? std::fmod(t, scene.loopSeconds) : t;
+  }
+
+  bool floorHidden(double t) const {
+    return std::any_of(scene.faults.floorHidden.begin(), scene.faults.floorHidden.end(),
+                       [t](const TimeSpan& span) { return t >= span.from && t < span.to; });
+  }
+
+  template <class Shape, class Hit>
+  void draw(const Shape& shape, std::uint16_t who) {
+    const ScreenRect rect = screenRectOf(rig, boundsOf(shape));
+    const Hit hit(shape, rig.position());
+    const Vec3 step = rig.columnStep();
+    for (int row = rect.top; row <= rect.bottom; ++row) {
+      const Vec3 start = rig.rowStart(row);
+      float* z = &depth[row * kWidth];
+      std::uint16_t* owner = &occupant[row * kWidth];
+      for (int column = rect.left; column <= rect.right; ++column) {
+        if (z[column] <= rect.nearest) continue;
+        const float t = hit(start + static_cast<float>(column) * step);
+        if (t < z[column]) {
+          z[column] = t;
+          owner[column] = who;
+        }
+      }
+    }
+  }
+
+  void drawPeople(double t) {
+    for (std::size_t i = 0; i < scene.people.size(); ++i) {
+      const Placement placement = placePerson(scene.people[i], t);
+      if (!placement.present) continue;
+      const Body body = bodyOf(scene.people[i], placement);
+      const auto who = static_cast<std::uint16_t>(i + 1);
+      draw<Sphere, SphereHit>(body.head, who);
+      for (const UprightCylinder* part : {&body.neck, &body.torso, &body.leftLeg, &body.rightLeg}) {
+        draw<UprightCylinder, UprightCylinderHit>(*part, who);
+      }
+    }
+  }
+
+  void collectTruth(double t, Frame& frame) {
+    std::fill(accumulators.begin(), accumulators.end(), Accumulator{});
+    frame.floorPixels = 0;
+    for (int p = 0; p < kPixels; ++p) {
+      const std::uint16_t reading = frame.depth[p];
+      const std::uint16_t who = reading != 0 ? occupant[p] : 0;
+      frame.personIds[p] = who != 0 ? static_cast<std::uint16_t>(scene.people[who - 1].id) : 0;
+      if (reading == 0) continue;
+      if (who == 0) {
+        frame.floorPixels += roomIsFloor[p] ? 1 : 0;
+        continue;
+      }
+      const float column = static_cast<float>(p % kWidth);
+      const float row = static_cast<float>(p / kWidth);
+      const Vec3 world = projectiveToRealWorld(column, row, reading);
+      Accumulator& sum = accumulators[who - 1];
+      ++sum.pixels;
+      sum.column += column;
+      sum.row += row;
+      sum.depth += reading;
+      sum.x += world.x;
+      sum.y += world.y;
+    }
+
+    frame.people.clear();
+    for (std::size_t i = 0; i < scene.people.size(); ++i) {
+      const Accumulator& sum = accumulators[i];
+      if (sum.pixels == 0) continue;
+      const Placement placement = placePerson(scene.people[i], t);
+      const double n = sum.pixels;
+      PersonTruth truth;
+      truth.id = scene.people[i].id;
+      truth.floorPosition = 1000.0f * rig.toCamera({placement.position.x, 0, placement.position.z});
+      truth.centroidProjective = {static_cast<float>(sum.column / n), static_cast<float>(sum.row / n),
+                                  static_cast<float>(sum.depth / n)};
+      truth.centroidRealWorld = {static_cast<float>(sum.x / n), static_cast<float>(sum.y / n),
+                                 static_cast<float>(sum.depth / n)};
+      truth.pixels = sum.pixels;
+      frame.people.push_back(truth);
+    }
+  }
+};
+
+Renderer::Renderer(const Scene& scene) : impl_(std::make_unique<Impl>(scene)) {}
+Renderer::~Renderer() = default;
+
+void Renderer::render(std::uint32_t frameId, std::uint64_t timestamp, Frame& frame) {
+  Impl& r = *impl_;
+  const double t = r.sceneTime(timestamp);
+  r.depth = r.roomDepth;
+  if (r.floorHidden(t)) {
+    for (int p = 0; p < kPixels; ++p) {
+      if (r.roomIsFloor[p]) r.depth[p] = kMiss;
+    }
+  }
+  std::fill(r.occupant.begin(), r.occupant.end(), 0);
+  r.drawPeople(t);
+
+  frame.id = frameId;
+  frame.timestamp = timestamp;
+  frame.depth.resize(kPixels);
+  frame.personIds.resize(kPixels);
+  readDepth(r.scene.sensor, frameId, r.depth.data(), frame.depth.data());
+  r.collectTruth(t, frame);
+}
+
+Plane Renderer::floorPlane() const {
+  const CameraRig& rig = impl_->rig;
+  const Vec3 up = rig.toCamera(rig.position() + Vec3{0, 1, 0});
+  return {up, 1000.0f * rig.toCamera({0, 0, 0})};
+}
+
+}  // namespace crowdscope::simcam

@@ -1,0 +1,16 @@
+// Turns true depths into what a structured-light sensor of the Kinect class reads.
+#pragma once
+
+#include <cstdint>
+
+#include "simcam/scene.h"
+
+namespace crowdscope::simcam {
+
+// trueDepth: kPixels depths in metres (infinite where the ray meets nothing).
+// depth: kPixels readings in millimetres, 0 for no reading.
+// With the model off the readings are the true depths up to the device's maximum.
+void readDepth(const SensorModel& model, std::uint32_t frameId, const float* trueDepth,
+               std::uint16_t* depth);
+
+}  // namespace crowdscope::simcam

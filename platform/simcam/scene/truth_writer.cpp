@@ -1,0 +1,50 @@
+#include "simcam/truth_writer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "simcam/pinhole.h"
+
+namespace crowdscope::simcam {
+
+TruthWriter::File TruthWriter::create(const std::string& path, const char* mode) {
+  if (path.empty()) return nullptr;
+  File file(std::fopen(path.c_str(), mode));
+  if (!file) throw std::runtime_error("cannot create the ground-truth file " + path + ": " + std::strerror(errno));
+  return file;
+}
+
+TruthWriter::TruthWriter(const TruthOutput& output, const Plane& floor)
+    : truth_(create(output.path, "w")), personMap_(create(output.personMapPath, "wb")) {
+  if (!truth_) return;
+  std::fprintf(truth_.get(), "crowdscope-simcam-truth 1\n");
+  std::fprintf(truth_.get(), "floor %.6f %.6f %.6f %.1f %.1f %.1f\n", floor.normal.x, floor.normal.y, floor.normal.z,
+               floor.point.x, floor.point.y, floor.point.z);
+  std::fflush(truth_.get());
+}
+
+void TruthWriter::write(const Frame& frame) {
+  if (truth_) {
+    std::FILE* out = truth_.get();
+    std::fprintf(out, "frame %u %llu %u %zu\n", frame.id, static_cast<unsigned long long>(frame.timestamp),
+                 frame.floorPixels, frame.people.size());
+    for (const PersonTruth& p : frame.people) {
+      std::fprintf(out, "person %d %.1f %.1f %.1f %.2f %.2f %.1f %.1f %.1f %.1f %u\n", p.id, p.floorPosition.x,
+                   p.floorPosition.y, p.floorPosition.z, p.centroidProjective.x, p.centroidProjective.y,
+                   p.centroidProjective.z, p.centroidRealWorld.x, p.centroidRealWorld.y, p.centroidRealWorld.z,
+                   p.pixels);
+    }
+    std::fflush(out);
+  }
+  if (personMap_) {
+    // A record: frame id (u32), 0 (u32), timestamp (u64), then the map; little-endian.
+    const std::uint32_t header[4] = {frame.id, 0, static_cast<std::uint32_t>(frame.timestamp),
+                                     static_cast<std::uint32_t>(frame.timestamp >> 32)};
+    std::fwrite(header, sizeof header, 1, personMap_.get());
+    std::fwrite(frame.personIds.data(), sizeof(std::uint16_t), frame.personIds.size(), personMap_.get());
+    std::fflush(personMap_.get());
+  }
+}
+
+}  // namespace crowdscope::simcam
