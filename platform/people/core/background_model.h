@@ -1,0 +1,68 @@
+// The empty room, learned per pixel from the depth frames.
+//
+// Each pixel keeps the farthest surface it has seen for certain: a reading
+// farther than the background for a few frames in a row replaces it (a person
+// who stood there has moved away), a reading near it refines it slowly (sensor
+// noise), and a reading clearly in front of it is foreground and teaches nothing,
+// so that a person standing still stays foreground for as long as they stand.
+// Readings of 0 (no depth) are never foreground.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "depth_table.h"
+#include "depth_tolerance.h"
+
+namespace crowdscope::people {
+
+struct BackgroundSettings {
+  DepthTolerance margin{60.0f, 12.0f};  // how far in front of the background foreground starts
+  uint8_t framesToReveal = 2;           // farther readings in a row that replace the background
+};
+
+class BackgroundModel {
+ public:
+  explicit BackgroundModel(size_t pixelCount, BackgroundSettings settings = {})
+      : margin_(settings.margin),
+        framesToReveal_(settings.framesToReveal),
+        background_(pixelCount, 0),
+        farther_(pixelCount, 0) {}
+
+  // Learns from one reading of a pixel and says whether it lies in front of the
+  // background.
+  bool learn(size_t pixel, uint16_t depth) {
+    if (depth == 0) return false;
+    uint16_t& background = background_[pixel];
+    if (background == 0) {
+      background = depth;
+      return false;
+    }
+    const int margin = margin_.at(background);
+    if (depth + margin < background) {
+      farther_[pixel] = 0;
+      return true;
+    }
+    if (depth > background + margin) {
+      if (++farther_[pixel] >= framesToReveal_) {
+        background = depth;
+        farther_[pixel] = 0;
+      }
+      return false;
+    }
+    farther_[pixel] = 0;
+    background = static_cast<uint16_t>(background + (depth - background) / 8);
+    return false;
+  }
+
+  uint16_t background(size_t pixel) const { return background_[pixel]; }
+
+ private:
+  DepthTable margin_;
+  uint8_t framesToReveal_;
+  std::vector<uint16_t> background_;
+  std::vector<uint8_t> farther_;
+};
+
+}  // namespace crowdscope::people

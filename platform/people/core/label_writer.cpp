@@ -1,0 +1,96 @@
+#include "label_writer.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace crowdscope::people {
+namespace {
+
+bool isShared(UserMask owners) { return (owners & (owners - 1)) != 0; }
+int onlyOwner(UserMask owners) { return __builtin_ctz(owners); }
+
+}  // namespace
+
+LabelWriter::LabelWriter(const Projection& projection, float minShare)
+    : projection_(projection), minShare_(minShare) {}
+
+int LabelWriter::nearestOwner(int column, int row, uint16_t depth, UserMask owners,
+                              const Plane* floor, const UserTracker& tracker) const {
+  const Vec3 point = projection_.realWorld(column, row, depth);
+  float bestDistance = std::numeric_limits<float>::max();
+  int best = onlyOwner(owners);
+  for (int slot = 0; slot < kMaxUsers; ++slot) {
+    if ((owners & (1u << slot)) == 0) continue;
+    const float d = UserTracker::groundDistanceSquared(point, tracker.predicted(slot), floor);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = slot;
+    }
+  }
+  return best;
+}
+
+void LabelWriter::settleShares(const std::vector<Run>& runs, const uint16_t* depth,
+                               const Plane* floor, UserTracker& tracker) {
+  std::vector<UserMask>& owners = tracker.owners();
+  shareCount_ = 0;
+  for (size_t c = 0; c < owners.size() && shareCount_ < kMaxUsers; ++c) {
+    if (isShared(owners[c])) shares_[shareCount_++] = Share{static_cast<int32_t>(c), {}};
+  }
+  if (shareCount_ == 0) return;
+  const int width = projection_.width();
+  for (const Run& run : runs) {
+    const UserMask mask = owners[run.component];
+    if (!isShared(mask)) continue;
+    Share* share = std::find_if(shares_.begin(), shares_.begin() + shareCount_,
+                                [&](const Share& s) { return s.component == run.component; });
+    const uint16_t* line = depth + static_cast<size_t>(run.row) * width;
+    for (int column = run.begin; column < run.end; ++column) {
+      ++share->pixels[nearestOwner(column, run.row, line[column], mask, floor, tracker)];
+    }
+  }
+  for (int i = 0; i < shareCount_; ++i) {
+    UserMask& mask = owners[shares_[i].component];
+    uint32_t total = 0;
+    for (uint32_t pixels : shares_[i].pixels) total += pixels;
+    UserMask kept = 0;
+    for (int slot = 0; slot < kMaxUsers; ++slot) {
+      if ((mask & (1u << slot)) != 0 && shares_[i].pixels[slot] >= minShare_ * total) {
+        kept |= static_cast<UserMask>(1u << slot);
+      }
+    }
+    // The user who matched the component first always keeps it.
+    if (kept == 0) kept = static_cast<UserMask>(1u << onlyOwner(mask));
+    mask = kept;
+  }
+}
+
+void LabelWriter::write(const std::vector<Run>& runs, const uint16_t* depth, const Plane* floor,
+                        UserTracker& tracker, uint16_t* labels, UserPixelSums& sums) {
+  settleShares(runs, depth, floor, tracker);
+  sums.clear();
+  const std::vector<UserMask>& owners = tracker.owners();
+  const int width = projection_.width();
+  for (const Run& run : runs) {
+    const UserMask mask = owners[run.component];
+    if (mask == 0) continue;
+    const size_t rowStart = static_cast<size_t>(run.row) * width;
+    if (!isShared(mask)) {
+      const int slot = onlyOwner(mask);
+      std::fill(labels + rowStart + run.begin, labels + rowStart + run.end,
+                static_cast<uint16_t>(slot + 1));
+      sums.add(slot, run.end - run.begin, run.sumX, projection_.yPerDepth(run.row) * run.sumDepth,
+               run.sumDepth);
+      continue;
+    }
+    for (int column = run.begin; column < run.end; ++column) {
+      const uint16_t z = depth[rowStart + column];
+      const int slot = nearestOwner(column, run.row, z, mask, floor, tracker);
+      labels[rowStart + column] = static_cast<uint16_t>(slot + 1);
+      const Vec3 p = projection_.realWorld(column, run.row, z);
+      sums.add(slot, 1, p.x, p.y, p.z);
+    }
+  }
+}
+
+}  // namespace crowdscope::people

@@ -1,0 +1,41 @@
+// Writes the users' numbers into the label map, run by run, and sums what each
+// user received. A component shared by several users is split pixel by pixel,
+// each pixel going to the user whose predicted position on the floor is nearest;
+// a user whose share would be a sliver gives it up to the others.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "projection.h"
+#include "segmenter.h"
+#include "user_tracker.h"
+
+namespace crowdscope::people {
+
+class LabelWriter {
+ public:
+  LabelWriter(const Projection& projection, float minShare);
+
+  void write(const std::vector<Run>& runs, const uint16_t* depth, const Plane* floor,
+             UserTracker& tracker, uint16_t* labels, UserPixelSums& sums);
+
+ private:
+  void settleShares(const std::vector<Run>& runs, const uint16_t* depth, const Plane* floor,
+                    UserTracker& tracker);
+  int nearestOwner(int column, int row, uint16_t depth, UserMask owners, const Plane* floor,
+                   const UserTracker& tracker) const;
+
+  const Projection& projection_;
+  float minShare_;
+  // Shared components of the frame and the pixels each user would get of them.
+  struct Share {
+    int32_t component;
+    std::array<uint32_t, kMaxUsers> pixels;
+  };
+  std::array<Share, kMaxUsers> shares_;
+  int shareCount_ = 0;
+};
+
+}  // namespace crowdscope::people

@@ -1,0 +1,57 @@
+// The whole analysis of one depth frame: the floor, the background, the
+// foreground components, the users and the label map.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "background_model.h"
+#include "floor_finder.h"
+#include "label_writer.h"
+#include "projection.h"
+#include "segmenter.h"
+#include "user_tracker.h"
+
+namespace crowdscope::people {
+
+struct AnalyzerSettings {
+  FloorSettings floor;
+  BackgroundSettings background;
+  SegmenterSettings segmenter;
+  TrackerSettings tracker;
+};
+
+class PeopleAnalyzer {
+ public:
+  // Everything a frame needs is allocated here, once.
+  PeopleAnalyzer(int width, int height, FieldOfView fov, AnalyzerSettings settings = {});
+
+  PeopleAnalyzer(const PeopleAnalyzer&) = delete;
+  PeopleAnalyzer& operator=(const PeopleAnalyzer&) = delete;
+
+  int width() const { return projection_.width(); }
+  int height() const { return projection_.height(); }
+  FieldOfView fieldOfView() const { return projection_.fieldOfView(); }
+  void setFieldOfView(FieldOfView fov) { projection_.setFieldOfView(fov); }
+
+  // depth holds width x height millimetres, row by row.
+  void analyze(const uint16_t* depth);
+
+  bool hasFloor() const { return floor_.found(); }
+  const Plane& floor() const { return floor_.floor(); }
+  // 0 for background, otherwise the user's number (1 to 16).
+  const uint16_t* labels() const { return labels_.data(); }
+  const UserTracker& tracker() const { return tracker_; }
+
+ private:
+  Projection projection_;
+  FloorFinder floor_;
+  BackgroundModel background_;
+  Segmenter segmenter_;
+  UserTracker tracker_;
+  LabelWriter labelWriter_;
+  UserPixelSums sums_;
+  std::vector<uint16_t> labels_;
+};
+
+}  // namespace crowdscope::people

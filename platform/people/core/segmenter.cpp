@@ -1,0 +1,158 @@
+#include "segmenter.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace crowdscope::people {
+
+Segmenter::Segmenter(const Projection& projection, SegmenterSettings settings)
+    : projection_(projection),
+      settings_(settings),
+      surfaceJump_(settings.surfaceJump),
+      heightPerColumn_(projection.width()) {
+  // Every pixel could start a run of its own; reserving for that keeps the
+  // frame loop free of allocation whatever the input.
+  const size_t pixels = static_cast<size_t>(projection.width()) * projection.height();
+  runs_.reserve(pixels);
+  components_.reserve(pixels);
+}
+
+void Segmenter::segment(const uint16_t* depth, BackgroundModel& background, const Plane* floor,
+                        uint16_t* labels) {
+  runs_.clear();
+  const int width = projection_.width();
+  const int height = projection_.height();
+  // Height above the floor of pixel (column, row) at depth z:
+  //   z * (heightPerColumn[column] + heightPerRow) + floorOffset.
+  float floorOffset = 0.0f;
+  if (floor != nullptr) {
+    floorOffset = -dot(floor->normal, floor->point);
+    for (int column = 0; column < width; ++column) {
+      heightPerColumn_[column] = floor->normal.x * projection_.xPerDepth(column);
+    }
+  }
+  const float minHeight = settings_.minHeightAboveFloor;
+
+  size_t previousRowBegin = 0;
+  for (int row = 0; row < height; ++row) {
+    const size_t rowStart = static_cast<size_t>(row) * width;
+    const uint16_t* line = depth + rowStart;
+    uint16_t* labelLine = labels + rowStart;
+    const float heightPerRow =
+        floor != nullptr ? floor->normal.y * projection_.yPerDepth(row) + floor->normal.z : 0.0f;
+    const size_t rowBegin = runs_.size();
+    Run* open = nullptr;
+    int lastDepth = 0;
+    for (int column = 0; column < width; ++column) {
+      const uint16_t z = line[column];
+      labelLine[column] = 0;
+      bool foreground = background.learn(rowStart + column, z) && z >= settings_.minDepth;
+      if (foreground && floor != nullptr) {
+        foreground = z * (heightPerColumn_[column] + heightPerRow) + floorOffset >= minHeight;
+      }
+      if (!foreground) {
+        open = nullptr;
+        continue;
+      }
+      if (open == nullptr || std::abs(z - lastDepth) > surfaceJump_.at(z)) {
+        runs_.push_back(Run{static_cast<int32_t>(runs_.size()), -1, static_cast<uint16_t>(row),
+                            static_cast<uint16_t>(column), static_cast<uint16_t>(column), 0.0f,
+                            0.0f});
+        open = &runs_.back();
+      }
+      open->end = static_cast<uint16_t>(column + 1);
+      open->sumDepth += z;
+      open->sumX += projection_.xPerDepth(column) * z;
+      lastDepth = z;
+    }
+    if (row > 0) connectRows(depth, previousRowBegin, rowBegin);
+    previousRowBegin = rowBegin;
+  }
+  buildComponents(floor);
+}
+
+// Joins each run to the runs of the row above that overlap it in columns and
+// meet it in depth where they overlap.
+void Segmenter::connectRows(const uint16_t* depth, size_t previousBegin, size_t currentBegin) {
+  const int width = projection_.width();
+  size_t above = previousBegin;
+  size_t below = currentBegin;
+  const size_t aboveEnd = currentBegin;
+  const size_t belowEnd = runs_.size();
+  while (above < aboveEnd && below < belowEnd) {
+    const Run& a = runs_[above];
+    const Run& b = runs_[below];
+    const int overlapBegin = std::max(a.begin, b.begin);
+    const int overlapEnd = std::min(a.end, b.end);
+    if (overlapBegin < overlapEnd) {
+      const int column = (overlapBegin + overlapEnd) / 2;
+      const uint16_t zAbove = depth[static_cast<size_t>(a.row) * width + column];
+      const uint16_t zBelow = depth[static_cast<size_t>(b.row) * width + column];
+      if (std::abs(zAbove - zBelow) <= surfaceJump_.at(zBelow)) {
+        unite(static_cast<int32_t>(above), static_cast<int32_t>(below));
+      }
+    }
+    if (a.end <= b.end) {
+      ++above;
+    } else {
+      ++below;
+    }
+  }
+}
+
+int32_t Segmenter::findRoot(int32_t run) {
+  while (runs_[run].parent != run) {
+    runs_[run].parent = runs_[runs_[run].parent].parent;  // path halving
+    run = runs_[run].parent;
+  }
+  return run;
+}
+
+void Segmenter::unite(int32_t a, int32_t b) {
+  a = findRoot(a);
+  b = findRoot(b);
+  if (a < b) {
+    runs_[b].parent = a;
+  } else if (b < a) {
+    runs_[a].parent = b;
+  }
+}
+
+void Segmenter::buildComponents(const Plane* floor) {
+  components_.clear();
+  const float focal = projection_.focalLength();
+  for (size_t i = 0; i < runs_.size(); ++i) {
+    Run& run = runs_[i];
+    // Roots come before the runs they hold, so a root's component exists already.
+    const int32_t root = findRoot(static_cast<int32_t>(i));
+    if (root == static_cast<int32_t>(i)) {
+      run.component = static_cast<int32_t>(components_.size());
+      components_.emplace_back();
+      Component& fresh = components_.back();
+      fresh.left = run.begin;
+      fresh.right = run.end - 1;
+      fresh.firstRow = fresh.lastRow = run.row;
+    } else {
+      run.component = runs_[root].component;
+    }
+    Component& component = components_[run.component];
+    const int count = run.end - run.begin;
+    const float meanDepth = run.sumDepth / count;
+    const float sumY = projection_.yPerDepth(run.row) * run.sumDepth;
+    component.pixels += count;
+    component.sumX += run.sumX;
+    component.sumY += sumY;
+    component.sumZ += run.sumDepth;
+    const double pixelSide = meanDepth / focal * 1e-3;
+    component.area += count * pixelSide * pixelSide;
+    if (floor != nullptr) {
+      const Vec3 mean{run.sumX / count, sumY / count, meanDepth};
+      component.top = std::max(component.top, floor->signedDistance(mean));
+    }
+    component.left = std::min<int>(component.left, run.begin);
+    component.right = std::max<int>(component.right, run.end - 1);
+    component.lastRow = run.row;
+  }
+}
+
+}  // namespace crowdscope::people

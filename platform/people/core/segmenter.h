@@ -1,0 +1,72 @@
+// The frame's one pass over the depth map: it teaches the background model,
+// clears the previous frame's labels, and gathers the foreground into runs
+// (horizontal stretches of one surface), joining runs of neighbouring rows that
+// touch in depth into components. A jump in depth between neighbours separates
+// them, so two people at different distances stay apart even when they overlap
+// in the picture.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "background_model.h"
+#include "depth_table.h"
+#include "projection.h"
+#include "vec3.h"
+
+namespace crowdscope::people {
+
+struct SegmenterSettings {
+  DepthTolerance surfaceJump{50.0f, 10.0f};  // largest step between neighbours of one surface
+  float minHeightAboveFloor = 80.0f;         // lower foreground is shadow or noise on the floor
+  uint16_t minDepth = 300;                   // closer readings are not trusted
+};
+
+struct Run {
+  int32_t parent;     // union-find link; the root has the smallest index
+  int32_t component;  // index into the components, once resolved
+  uint16_t row;
+  uint16_t begin;     // first column
+  uint16_t end;       // one past the last column
+  float sumDepth;     // of the run's pixels, millimetres
+  float sumX;         // of the real-world X of the run's pixels
+};
+
+struct Component {
+  uint32_t pixels = 0;
+  double sumX = 0, sumY = 0, sumZ = 0;  // real-world, millimetres
+  double area = 0;                      // square metres facing the camera
+  float top = -1e9f;                    // highest run above the floor (mean height of the run)
+  int left = 0, right = 0, firstRow = 0, lastRow = 0;
+
+  Vec3 centroid() const {
+    return {float(sumX / pixels), float(sumY / pixels), float(sumZ / pixels)};
+  }
+};
+
+class Segmenter {
+ public:
+  Segmenter(const Projection& projection, SegmenterSettings settings = {});
+
+  // floor may be null while no floor is known.
+  void segment(const uint16_t* depth, BackgroundModel& background, const Plane* floor,
+               uint16_t* labels);
+
+  const std::vector<Run>& runs() const { return runs_; }
+  const std::vector<Component>& components() const { return components_; }
+
+ private:
+  void connectRows(const uint16_t* depth, size_t previousBegin, size_t currentBegin);
+  int32_t findRoot(int32_t run);
+  void unite(int32_t a, int32_t b);
+  void buildComponents(const Plane* floor);
+
+  const Projection& projection_;
+  SegmenterSettings settings_;
+  DepthTable surfaceJump_;
+  std::vector<float> heightPerColumn_;
+  std::vector<Run> runs_;
+  std::vector<Component> components_;
+};
+
+}  // namespace crowdscope::people

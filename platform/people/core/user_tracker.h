@@ -1,0 +1,118 @@
+// Keeps people's numbers from frame to frame.
+//
+// Each frame the tracker decides which users every foreground component holds:
+// components the size of a person are matched to the users' predicted positions
+// on the floor, nearest first; a component that two users walked into together
+// is shared by both (its pixels are then split between them by position); small
+// pieces near a user are that user's arm or a part cut off by an occluder; a
+// person-sized component near no user is a new user, who takes the lowest free
+// number. A user who shows no pixels keeps their number for a while, so that a
+// brief occlusion does not renumber them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "segmenter.h"
+#include "vec3.h"
+
+namespace crowdscope::people {
+
+constexpr int kMaxUsers = 16;
+
+// Bit k stands for the user with number k + 1.
+using UserMask = uint16_t;
+
+struct TrackerSettings {
+  double minPersonArea = 0.06;     // square metres facing the camera, for a new user
+  float minPersonTop = 700.0f;     // millimetres above the floor, for a new user
+  double minPieceArea = 0.002;     // smaller components are noise
+  float gate = 600.0f;             // millimetres from a user's predicted position
+  float gateGrowthPerFrame = 40.0f;
+  float maxGate = 1200.0f;
+  float pieceReach = 400.0f;       // how far from a user its pieces may lie
+  float minShare = 0.2f;           // of a shared component, or the share goes to the others
+  int framesToForget = 30;         // unseen frames before a number is given up
+};
+
+// Ids (1 to 16) of the users an event happened to in one frame.
+struct UserIdList {
+  std::array<uint16_t, kMaxUsers> ids{};
+  int count = 0;
+
+  void clear() { count = 0; }
+  void add(uint16_t id) { ids[count++] = id; }
+};
+
+struct TrackedUser {
+  bool active = false;
+  bool visible = false;
+  int framesUnseen = 0;
+  Vec3 position;      // centroid of the user's pixels, or where they are thought to be
+  Vec3 velocity;      // millimetres per frame
+  Vec3 centerOfMass;  // of the pixels of the last frame that showed the user
+  uint32_t pixels = 0;
+};
+
+// What the pixels of one frame gave each user.
+struct UserPixelSums {
+  std::array<uint32_t, kMaxUsers> pixels{};
+  std::array<double, kMaxUsers> sumX{}, sumY{}, sumZ{};
+
+  void clear() { *this = UserPixelSums{}; }
+  void add(int slot, uint32_t count, double x, double y, double z) {
+    pixels[slot] += count;
+    sumX[slot] += x;
+    sumY[slot] += y;
+    sumZ[slot] += z;
+  }
+};
+
+class UserTracker {
+ public:
+  explicit UserTracker(size_t maxComponents, TrackerSettings settings = {});
+
+  // Decides the owners of every component (see owners()); floor may be null.
+  void associate(const std::vector<Component>& components, const Plane* floor);
+
+  // Takes the pixels the users finally received and updates their state.
+  void finish(const UserPixelSums& sums);
+
+  // Per component, the users that hold it.
+  const std::vector<UserMask>& owners() const { return owners_; }
+  std::vector<UserMask>& owners() { return owners_; }
+
+  const std::array<TrackedUser, kMaxUsers>& users() const { return users_; }
+  // Where each active user is expected in this frame.
+  Vec3 predicted(int slot) const { return predicted_[slot]; }
+
+  // Distance along the floor (ignoring height) when a floor is known, otherwise
+  // in the camera's horizontal plane.
+  static float groundDistanceSquared(Vec3 a, Vec3 b, const Plane* floor);
+
+  const UserIdList& newUsers() const { return newUsers_; }
+  const UserIdList& lostUsers() const { return lostUsers_; }
+  const UserIdList& exitedUsers() const { return exitedUsers_; }
+  const UserIdList& reenteredUsers() const { return reenteredUsers_; }
+
+ private:
+  bool isPerson(const Component& component, const Plane* floor) const;
+  float gateOf(int slot) const;
+  void matchPeople(const std::vector<Component>& components, const Plane* floor);
+  void shareWithUnmatched(const std::vector<Component>& components, const Plane* floor);
+  int nearestUser(Vec3 point, UserMask among, float reach, const Plane* floor) const;
+  void placeRemaining(const std::vector<Component>& components, const Plane* floor);
+  int startUser(Vec3 position);
+
+  TrackerSettings settings_;
+  std::array<TrackedUser, kMaxUsers> users_;
+  std::array<Vec3, kMaxUsers> predicted_;
+  UserMask matched_ = 0;  // users given a component in this frame
+  UserMask started_ = 0;  // users new in this frame
+  std::vector<UserMask> owners_;
+  std::vector<int32_t> people_;  // indices of person-sized components
+  UserIdList newUsers_, lostUsers_, exitedUsers_, reenteredUsers_;
+};
+
+}  // namespace crowdscope::people

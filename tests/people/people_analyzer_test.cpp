@@ -1,0 +1,184 @@
+#include "people_analyzer.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "synthetic_room.h"
+
+namespace crowdscope::people {
+namespace {
+
+using testing::Person;
+using testing::SyntheticRoom;
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+class Labelling : public ::testing::Test {
+ protected:
+  Labelling() : room_(kWidth, kHeight, 2000, 20), analyzer_(kWidth, kHeight, room_.fieldOfView()) {
+    room_.addWall(6000);
+    room_.setNoise(3.0f);
+  }
+
+  void analyzeFrames(int frames) {
+    for (int i = 0; i < frames; ++i) analyzer_.analyze(room_.render().data());
+  }
+
+  // The label the analyzer gave most of a person's true pixels, and how many of
+  // the person's pixels carry it.
+  struct Coverage {
+    uint16_t label = 0;
+    double fraction = 0;
+  };
+  Coverage coverageOf(uint16_t person) const {
+    std::vector<int> counts(17, 0);
+    int total = 0;
+    for (size_t i = 0; i < room_.truth().size(); ++i) {
+      if (room_.truth()[i] != person) continue;
+      ++total;
+      ++counts[analyzer_.labels()[i]];
+    }
+    Coverage best;
+    for (uint16_t label = 1; label <= 16; ++label) {
+      if (total > 0 && counts[label] > best.fraction * total) best = {label, double(counts[label]) / total};
+    }
+    return best;
+  }
+
+  // Labels that fall on no person.
+  int falsePixels() const {
+    int count = 0;
+    for (size_t i = 0; i < room_.truth().size(); ++i) {
+      if (room_.truth()[i] == 0 && analyzer_.labels()[i] != 0) ++count;
+    }
+    return count;
+  }
+
+  std::set<uint16_t> labelsInUse() const {
+    return std::set<uint16_t>(analyzer_.labels(), analyzer_.labels() + kWidth * kHeight) ;
+  }
+
+  SyntheticRoom room_;
+  PeopleAnalyzer analyzer_;
+};
+
+TEST_F(Labelling, AnEmptyNoisyRoomHasNoUsers) {
+  room_.setNoise(6.0f);
+  for (int frame = 0; frame < 200; ++frame) {
+    analyzer_.analyze(room_.render().data());
+    ASSERT_EQ(falsePixels(), 0) << "frame " << frame;
+  }
+  EXPECT_EQ(analyzer_.tracker().newUsers().count, 0);
+}
+
+TEST_F(Labelling, APersonWalkingInIsLabelledAtOnceAndKeepsTheirNumber) {
+  analyzeFrames(5);
+  room_.people().push_back({3000, -300});
+  analyzeFrames(1);
+  EXPECT_EQ(coverageOf(1).label, 1);
+  for (int step = 0; step < 40; ++step) {
+    room_.people()[0].across += 30;
+    analyzeFrames(1);
+    const Coverage coverage = coverageOf(1);
+    ASSERT_EQ(coverage.label, 1) << "step " << step;
+    ASSERT_GT(coverage.fraction, 0.8) << "step " << step;
+  }
+  EXPECT_EQ(labelsInUse(), (std::set<uint16_t>{0, 1}));
+}
+
+TEST_F(Labelling, APersonStandingStillStaysLabelled) {
+  analyzeFrames(3);
+  room_.people().push_back({2800, 0});
+  for (int frame = 0; frame < 600; ++frame) analyzeFrames(1);
+  EXPECT_EQ(coverageOf(1).label, 1);
+  EXPECT_GT(coverageOf(1).fraction, 0.8);
+}
+
+TEST_F(Labelling, StaticObjectsOfTheEmptyRoomAreNeverLabelled) {
+  // Present from the first frame and never moving: part of the room.
+  room_.people().push_back({3500, 800, 300, 900});
+  analyzeFrames(100);
+  EXPECT_EQ(labelsInUse(), (std::set<uint16_t>{0}));
+}
+
+TEST_F(Labelling, APersonPresentFromTheStartIsFoundOnceTheyMove) {
+  room_.people().push_back({3000, -800});
+  analyzeFrames(10);
+  for (int step = 0; step < 30; ++step) {
+    room_.people()[0].across += 40;
+    analyzeFrames(1);
+  }
+  EXPECT_EQ(coverageOf(1).label, 1);
+  EXPECT_GT(coverageOf(1).fraction, 0.8);
+}
+
+TEST_F(Labelling, TouchingPeopleAtDifferentDepthsAreTwoUsers) {
+  analyzeFrames(3);
+  // Overlapping in the picture, half a metre apart in depth.
+  room_.people() = {{2600, -100}, {3100, 150}};
+  analyzeFrames(3);
+  const Coverage front = coverageOf(1);
+  const Coverage back = coverageOf(2);
+  EXPECT_NE(front.label, 0);
+  EXPECT_NE(back.label, 0);
+  EXPECT_NE(front.label, back.label);
+  EXPECT_GT(front.fraction, 0.8);
+  EXPECT_GT(back.fraction, 0.7);
+}
+
+TEST_F(Labelling, PeopleWhoMeetSideBySideStaySeparate) {
+  analyzeFrames(3);
+  room_.people() = {{3000, -1200}, {3000, 1200}};
+  analyzeFrames(2);
+  const uint16_t left = coverageOf(1).label;
+  const uint16_t right = coverageOf(2).label;
+  ASSERT_NE(left, right);
+  // They walk toward each other until their shoulders touch, then stand.
+  for (int step = 0; step < 40; ++step) {
+    room_.people()[0].across += 25;
+    room_.people()[1].across -= 25;
+    analyzeFrames(1);
+  }
+  analyzeFrames(10);
+  EXPECT_EQ(coverageOf(1).label, left);
+  EXPECT_EQ(coverageOf(2).label, right);
+  EXPECT_GT(coverageOf(1).fraction, 0.8);
+  EXPECT_GT(coverageOf(2).fraction, 0.8);
+}
+
+TEST_F(Labelling, APersonAtTheEdgeOfThePictureIsLabelled) {
+  analyzeFrames(3);
+  // About a third of the person is inside the picture, at the left edge.
+  room_.people().push_back({2500, -1300});
+  analyzeFrames(2);
+  EXPECT_EQ(coverageOf(1).label, 1);
+  EXPECT_GT(coverageOf(1).fraction, 0.8);
+}
+
+TEST_F(Labelling, ANewPersonGetsTheLowestFreeNumber) {
+  analyzeFrames(3);
+  room_.people() = {{2500, -1000}, {2500, 0}, {2500, 1000}};
+  analyzeFrames(2);
+  ASSERT_EQ(labelsInUse(), (std::set<uint16_t>{0, 1, 2, 3}));
+  const uint16_t middle = coverageOf(2).label;
+  // The middle person leaves; once their number is given up, the next newcomer takes it.
+  room_.people()[1].forward = 20000;
+  analyzeFrames(60);
+  EXPECT_EQ(analyzer_.tracker().users()[middle - 1].active, false);
+  room_.people()[1] = {4000, 0};
+  analyzeFrames(2);
+  EXPECT_EQ(coverageOf(2).label, middle);
+}
+
+TEST_F(Labelling, ZeroDepthEverywhereIsHandled) {
+  const std::vector<uint16_t> nothing(kWidth * kHeight, 0);
+  for (int frame = 0; frame < 3; ++frame) analyzer_.analyze(nothing.data());
+  EXPECT_FALSE(analyzer_.hasFloor());
+  EXPECT_EQ(labelsInUse(), (std::set<uint16_t>{0}));
+}
+
+}  // namespace
+}  // namespace crowdscope::people
