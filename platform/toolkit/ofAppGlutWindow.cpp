@@ -167,6 +167,9 @@ void ofAppGlutWindow::onMouseMove(int x, int y) {
 }
 
 void ofAppGlutWindow::onClose() {
+  // freeglut also destroys its window from its own exit hook; by then the
+  // application is gone and the process is already ending.
+  if (loopApp == nullptr) return;
   // Runs while the window and its GL context still exist, so the exit hooks
   // can release what the application holds.
   std::exit(0);
