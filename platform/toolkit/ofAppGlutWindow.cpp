@@ -81,6 +81,13 @@ void ofAppGlutWindow::runAppViaInfiniteLoop(ofBaseApp* app) {
 }
 
 void ofAppGlutWindow::applyFullscreenRequest() {
+  if (restoreWindowedGeometry_) {
+    // freeglut has left full screen by now, back at the size the user last
+    // gave the window: return to the size asked for and the former place.
+    restoreWindowedGeometry_ = false;
+    glutReshapeWindow(requestedWidth_, requestedHeight_);
+    glutPositionWindow(windowedX_, windowedY_);
+  }
   if (!fullscreenRequested_) return;
   fullscreenRequested_ = false;
   if (!fullscreen_) {
@@ -89,8 +96,7 @@ void ofAppGlutWindow::applyFullscreenRequest() {
     glutFullScreen();
   } else {
     glutLeaveFullScreen();
-    glutReshapeWindow(requestedWidth_, requestedHeight_);
-    glutPositionWindow(windowedX_, windowedY_);
+    restoreWindowedGeometry_ = true;
   }
   fullscreen_ = !fullscreen_;
 }

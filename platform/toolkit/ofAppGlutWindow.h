@@ -50,5 +50,6 @@ class ofAppGlutWindow {
   int windowedY_ = 0;
   bool fullscreen_ = false;
   bool fullscreenRequested_ = false;
+  bool restoreWindowedGeometry_ = false;
   int pressedButton_ = 0;
 };

@@ -38,7 +38,8 @@ class XClient {
   XClient(const XClient&) = delete;
   XClient& operator=(const XClient&) = delete;
 
-  // The mapped top-level window with that title, once there is one.
+  // The mapped top-level window with that title, once there is one, moved to
+  // the screen's top-left corner.
   std::optional<Window> waitForWindow(const std::string& title, std::chrono::milliseconds timeout);
   // Whether any top-level window is mapped at all.
   bool anyWindowMapped();

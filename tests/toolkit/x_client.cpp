@@ -83,6 +83,12 @@ std::optional<Window> XClient::waitForWindow(const std::string& windowTitle,
     }
     return found.has_value();
   });
+  if (found) {
+    // Without a window manager nobody places the window, and a window partly
+    // off the screen cannot be read back: put it in the screen's corner.
+    XMoveWindow(display_, *found, 0, 0);
+    XSync(display_, False);
+  }
   return found;
 }
 
