@@ -57,17 +57,16 @@ struct UserStats {
   }
 
   // The run of pixels first..last (inclusive) of one row, depths in rowDepth
-  // indexed by column: the same result as accum on each pixel left to right,
-  // at a fraction of the cost, since within a run only its first pixel can set
-  // left, top or bottom and only its last can set right.
-  void accum_run(int first, int last, int row, const XnDepthPixel* rowDepth) {
+  // indexed by column and depthSum their sum: the same result as accum on each
+  // pixel left to right, at a fraction of the cost, since within a run only its
+  // first pixel can set left, top or bottom and only its last can set right.
+  void accum_run(int first, int last, int row, const XnDepthPixel* rowDepth,
+                 std::uint32_t depthSum) {
     if (first < left.x) left.set(first, row, rowDepth[first]);
     if (last > right.x) right.set(last, row, rowDepth[last]);
     if (row < top.y) top.set(first, row, rowDepth[first]);
     if (row > bottom.y) bottom.set(first, row, rowDepth[first]);
     const int length = last - first + 1;
-    std::uint32_t depthSum = 0;  // at most 640 x 65535: fits
-    for (int x = first; x <= last; ++x) depthSum += rowDepth[x];
     sum.x += (first + last) * length / 2;
     sum.y += row * length;
     sum.z += depthSum;

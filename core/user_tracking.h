@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/frame.h"
+#include "core/label_runs.h"
 #include "core/message_target.h"
 #include "core/projector.h"
 #include "core/user_data.h"
@@ -44,11 +45,11 @@ void UserTracker::user_pass(const FrameMaps& maps, const FrameState& frame,
     int first = 0;
     while (first < kMapWidth) {
       const XnLabel label = rowLabels[first];
-      int end = first + 1;
-      while (end < kMapWidth && rowLabels[end] == label) ++end;
+      const int end = end_of_run(rowLabels, first);
       for (int column = first; column < end; ++column) visitLabel(rowStart + column, label);
       if (label >= 1 && label <= kMaxUsers) {
-        stats[label - 1].accum_run(first, end - 1, row, rowDepth);
+        stats[label - 1].accum_run(first, end - 1, row, rowDepth,
+                                   sum_depths(rowDepth, first, end));
       }
       first = end;
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -126,7 +127,9 @@ TEST(UserStats, RunGivesTheSameAsItsPixelsOneByOne) {
       for (XnDepthPixel& d : rowDepth) d = static_cast<XnDepthPixel>(depth(random));
       int first = column(random), last = column(random);
       if (first > last) std::swap(first, last);
-      byRun.accum_run(first, last, row, rowDepth.data());
+      const std::uint32_t depthSum =
+          std::accumulate(rowDepth.begin() + first, rowDepth.begin() + last + 1, 0u);
+      byRun.accum_run(first, last, row, rowDepth.data(), depthSum);
       for (int x = first; x <= last; ++x) byPixel.accum(x, row, rowDepth[x]);
     }
     for (auto [a, b] : {std::pair{byRun.left, byPixel.left}, {byRun.right, byPixel.right},

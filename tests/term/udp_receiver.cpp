@@ -1,0 +1,43 @@
+#include "udp_receiver.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace crowdscope::testing {
+
+UdpReceiver::UdpReceiver() : socket_(socket(AF_INET, SOCK_DGRAM, 0)) {
+  if (socket_ < 0) throw std::runtime_error("cannot create a UDP socket");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  socklen_t length = sizeof address;
+  if (bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    close(socket_);
+    throw std::runtime_error("cannot bind a UDP socket on 127.0.0.1");
+  }
+  // Room for the bursts of a whole scene while a test reads them afterwards.
+  const int bufferBytes = 8 << 20;
+  setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
+  port_ = ntohs(address.sin_port);
+}
+
+UdpReceiver::~UdpReceiver() { close(socket_); }
+
+std::optional<Datagram> UdpReceiver::receive(int timeoutMilliseconds) {
+  pollfd ready{socket_, POLLIN, 0};
+  if (poll(&ready, 1, timeoutMilliseconds) != 1) return std::nullopt;
+  Datagram datagram(65536);
+  const ssize_t size = recv(socket_, datagram.data(), datagram.size(), 0);
+  if (size < 0) return std::nullopt;
+  datagram.resize(static_cast<size_t>(size));
+  return datagram;
+}
+
+}  // namespace crowdscope::testing
