@@ -41,9 +41,10 @@ ScreenRect screenRectOf(const CameraRig& rig, const Bounds& bounds) {
   return rect;
 }
 
+// Integer sums: exact, and the real-world centroid follows from them because
+// x = (column - cx) z / f and y = (cy - row) z / f are linear in z.
 struct Accumulator {
-  std::uint32_t pixels = 0;
-  double column = 0, row = 0, depth = 0, x = 0, y = 0;
+  std::uint64_t pixels = 0, column = 0, row = 0, depth = 0, columnDepth = 0, rowDepth = 0;
 };
 
 }  // namespace
@@ -52,14 +53,17 @@ struct Renderer::Impl {
   Scene scene;
   CameraRig rig;
   std::vector<float> roomDepth;  // metres, the static room alone
-  std::vector<bool> roomIsFloor;
+  std::vector<std::uint8_t> roomIsFloor;
   std::vector<float> depth;             // metres, this frame
   std::vector<std::uint16_t> occupant;  // scene index + 1 of the person a pixel shows, or 0
   std::vector<Accumulator> accumulators;
+  std::vector<std::uint16_t> personIdOf;  // by occupant
+  DepthSensor sensor;
 
   explicit Impl(const Scene& s)
       : scene(s), rig(s.camera), roomDepth(kPixels), roomIsFloor(kPixels), depth(kPixels), occupant(kPixels),
-        accumulators(s.people.size()) {
+        accumulators(s.people.size()), personIdOf{0}, sensor(s.sensor) {
+    for (const Person& person : s.people) personIdOf.push_back(static_cast<std::uint16_t>(person.id));
     renderRoom();
   }
 
@@ -102,7 +106,8 @@ struct Renderer::Impl {
       const Vec3 start = rig.rowStart(row);
       float* z = &depth[row * kWidth];
       std::uint16_t* owner = &occupant[row * kWidth];
-      for (int column = rect.left; column <= rect.right; ++column) {
+      const ColumnSpan span = hit.columns(start, step, rect.left, rect.right);
+      for (int column = span.first; column <= span.last; ++column) {
         if (z[column] <= rect.nearest) continue;
         const float t = hit(start + static_cast<float>(column) * step);
         if (t < z[column]) {
@@ -129,25 +134,22 @@ struct Renderer::Impl {
   void collectTruth(double t, Frame& frame) {
     std::fill(accumulators.begin(), accumulators.end(), Accumulator{});
     frame.floorPixels = 0;
-    for (int p = 0; p < kPixels; ++p) {
-      const std::uint16_t reading = frame.depth[p];
-      const std::uint16_t who = reading != 0 ? occupant[p] : 0;
-      frame.personIds[p] = who != 0 ? static_cast<std::uint16_t>(scene.people[who - 1].id) : 0;
-      if (reading == 0) continue;
-      if (who == 0) {
-        frame.floorPixels += roomIsFloor[p] ? 1 : 0;
-        continue;
+    for (int row = 0; row < kHeight; ++row) {
+      for (int column = 0; column < kWidth; ++column) {
+        const int p = row * kWidth + column;
+        const std::uint16_t reading = frame.depth[p];
+        const std::uint16_t who = reading != 0 ? occupant[p] : 0;
+        frame.personIds[p] = personIdOf[who];
+        frame.floorPixels += (reading != 0) & (who == 0) & roomIsFloor[p];
+        if (who == 0) continue;
+        Accumulator& sum = accumulators[who - 1];
+        ++sum.pixels;
+        sum.column += column;
+        sum.row += row;
+        sum.depth += reading;
+        sum.columnDepth += static_cast<std::uint64_t>(column) * reading;
+        sum.rowDepth += static_cast<std::uint64_t>(row) * reading;
       }
-      const float column = static_cast<float>(p % kWidth);
-      const float row = static_cast<float>(p / kWidth);
-      const Vec3 world = projectiveToRealWorld(column, row, reading);
-      Accumulator& sum = accumulators[who - 1];
-      ++sum.pixels;
-      sum.column += column;
-      sum.row += row;
-      sum.depth += reading;
-      sum.x += world.x;
-      sum.y += world.y;
     }
 
     frame.people.clear();
@@ -155,15 +157,18 @@ struct Renderer::Impl {
       const Accumulator& sum = accumulators[i];
       if (sum.pixels == 0) continue;
       const Placement placement = placePerson(scene.people[i], t);
-      const double n = sum.pixels;
+      const double n = static_cast<double>(sum.pixels);
+      const double f = focalLength();
+      const auto depthSum = static_cast<double>(sum.depth);
       PersonTruth truth;
       truth.id = scene.people[i].id;
       truth.floorPosition = 1000.0f * rig.toCamera({placement.position.x, 0, placement.position.z});
       truth.centroidProjective = {static_cast<float>(sum.column / n), static_cast<float>(sum.row / n),
-                                  static_cast<float>(sum.depth / n)};
-      truth.centroidRealWorld = {static_cast<float>(sum.x / n), static_cast<float>(sum.y / n),
-                                 static_cast<float>(sum.depth / n)};
-      truth.pixels = sum.pixels;
+                                  static_cast<float>(depthSum / n)};
+      truth.centroidRealWorld = {static_cast<float>((sum.columnDepth - kPrincipalColumn * depthSum) / f / n),
+                                 static_cast<float>((kPrincipalRow * depthSum - sum.rowDepth) / f / n),
+                                 static_cast<float>(depthSum / n)};
+      truth.pixels = static_cast<std::uint32_t>(sum.pixels);
       frame.people.push_back(truth);
     }
   }
@@ -188,7 +193,7 @@ void Renderer::render(std::uint32_t frameId, std::uint64_t timestamp, Frame& fra
   frame.timestamp = timestamp;
   frame.depth.resize(kPixels);
   frame.personIds.resize(kPixels);
-  readDepth(r.scene.sensor, frameId, r.depth.data(), frame.depth.data());
+  r.sensor.read(frameId, r.depth.data(), frame.depth.data());
   r.collectTruth(t, frame);
 }
 

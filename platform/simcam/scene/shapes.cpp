@@ -9,16 +9,24 @@ namespace {
 
 constexpr float kRadiansPerDegree = 3.14159265358979f / 180.0f;
 
-// The nearer root of a t^2 + 2 b t + c = 0 when the origin is outside (c > 0).
-float nearerRoot(float a, float b, float c) {
-  if (c <= 0 || a <= 0) return kMiss;
-  const float discriminant = b * b - a * c;
-  if (discriminant < 0) return kMiss;
-  const float t = (-b - std::sqrt(discriminant)) / a;
-  return t > 0 ? t : kMiss;
+// The discriminant b^2 - a c of a t^2 + 2 b t + c along a row, where
+// a = a0 + a1 col + a2 col^2 and b = b0 + b1 col.
+ColumnSpan spanOfRoots(double a0, double a1, double a2, double b0, double b1, double c, int left, int right) {
+  return spanWhereNotNegative(b1 * b1 - c * a2, 2 * b0 * b1 - c * a1, b0 * b0 - c * a0, left, right);
 }
 
 }  // namespace
+
+ColumnSpan spanWhereNotNegative(double q2, double q1, double q0, int left, int right) {
+  if (!(q2 < 0)) return {left, right};
+  const double discriminant = q1 * q1 - 4 * q2 * q0;
+  if (discriminant < 0) return {};
+  const double root = std::sqrt(discriminant);
+  const double low = (-q1 + root) / (2 * q2);  // q2 < 0: this is the smaller root
+  const double high = (-q1 - root) / (2 * q2);
+  if (high < left - 1 || low > right + 1) return {};
+  return {std::max(left, static_cast<int>(std::floor(low)) - 1), std::min(right, static_cast<int>(std::ceil(high)) + 1)};
+}
 
 Bounds boundsOf(const Sphere& sphere) {
   const Vec3 r{sphere.radius, sphere.radius, sphere.radius};
@@ -35,10 +43,6 @@ SphereHit::SphereHit(const Sphere& sphere, Vec3 origin)
     : fromCenter_(origin - sphere.center),
       outside_(dot(fromCenter_, fromCenter_) - sphere.radius * sphere.radius) {}
 
-float SphereHit::operator()(Vec3 direction) const {
-  return nearerRoot(dot(direction, direction), dot(fromCenter_, direction), outside_);
-}
-
 UprightCylinderHit::UprightCylinderHit(const UprightCylinder& cylinder, Vec3 origin)
     : bottom_(cylinder.bottom), top_(cylinder.top) {
   const FloorPoint right{cylinder.facing.z, -cylinder.facing.x};
@@ -52,23 +56,19 @@ UprightCylinderHit::UprightCylinderHit(const UprightCylinder& cylinder, Vec3 ori
   outside_ = originAcross_ * originAcross_ + originAlong_ * originAlong_ - 1;
 }
 
-float UprightCylinderHit::operator()(Vec3 direction) const {
-  const float across = direction.x * scaledAcross_.x + direction.z * scaledAcross_.z;
-  const float along = direction.x * scaledAlong_.x + direction.z * scaledAlong_.z;
-  const float side = nearerRoot(across * across + along * along,
-                                originAcross_ * across + originAlong_ * along, outside_);
-  if (side == kMiss) return kMiss;
-  const float y = originY_ + side * direction.y;
-  if (y >= bottom_ && y <= top_) return side;
-  // The ray passes above or below the side wall where it meets it: it can only
-  // enter through the cap on that side.
-  const float capY = y > top_ ? top_ : bottom_;
-  if (direction.y == 0) return kMiss;
-  const float t = (capY - originY_) / direction.y;
-  if (t <= side) return kMiss;
-  const float a = originAcross_ + t * across;
-  const float b = originAlong_ + t * along;
-  return a * a + b * b <= 1 ? t : kMiss;
+ColumnSpan SphereHit::columns(Vec3 rowStart, Vec3 step, int left, int right) const {
+  return spanOfRoots(dot(rowStart, rowStart), 2 * dot(rowStart, step), dot(step, step), dot(fromCenter_, rowStart),
+                     dot(fromCenter_, step), outside_, left, right);
+}
+
+ColumnSpan UprightCylinderHit::columns(Vec3 rowStart, Vec3 step, int left, int right) const {
+  const double across0 = rowStart.x * scaledAcross_.x + rowStart.z * scaledAcross_.z;
+  const double across1 = step.x * scaledAcross_.x + step.z * scaledAcross_.z;
+  const double along0 = rowStart.x * scaledAlong_.x + rowStart.z * scaledAlong_.z;
+  const double along1 = step.x * scaledAlong_.x + step.z * scaledAlong_.z;
+  return spanOfRoots(across0 * across0 + along0 * along0, 2 * (across0 * across1 + along0 * along1),
+                     across1 * across1 + along1 * along1, originAcross_ * across0 + originAlong_ * along0,
+                     originAcross_ * across1 + originAlong_ * along1, outside_, left, right);
 }
 
 float hitFloor(Vec3 origin, Vec3 direction) {

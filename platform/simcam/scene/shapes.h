@@ -3,6 +3,7 @@
 // Every function returns kMiss when the ray misses or the camera is inside.
 #pragma once
 
+#include <cmath>
 #include <limits>
 
 #include "simcam/geometry.h"
@@ -33,11 +34,24 @@ struct Bounds {
 Bounds boundsOf(const Sphere& sphere);
 Bounds boundsOf(const UprightCylinder& cylinder);
 
-// A shape prepared for many rays from one origin.
+// Columns first..last of an image row.
+struct ColumnSpan {
+  int first = 0, last = -1;
+};
+
+// The columns c in [left, right] where q2 c^2 + q1 c + q0 >= 0 may hold, widened
+// by a pixel against rounding; all of them unless q2 < 0.
+ColumnSpan spanWhereNotNegative(double q2, double q1, double q0, int left, int right);
+
+// A shape prepared for many rays from one origin. Both kinds meet a ray where a
+// quadratic in its ray parameter has a root; along an image row, whose rays are
+// rowStart + column * step, its discriminant is a quadratic in the column, which
+// gives the columns that can meet the shape without trying each.
 class SphereHit {
  public:
   SphereHit(const Sphere& sphere, Vec3 origin);
   float operator()(Vec3 direction) const;
+  ColumnSpan columns(Vec3 rowStart, Vec3 step, int left, int right) const;
 
  private:
   Vec3 fromCenter_;
@@ -48,6 +62,7 @@ class UprightCylinderHit {
  public:
   UprightCylinderHit(const UprightCylinder& cylinder, Vec3 origin);
   float operator()(Vec3 direction) const;
+  ColumnSpan columns(Vec3 rowStart, Vec3 step, int left, int right) const;
 
  private:
   // The cross-section in units of its semi-axes, where it is the unit circle.
@@ -56,6 +71,39 @@ class UprightCylinderHit {
   float outside_;
   float bottom_, top_;
 };
+
+// Inline: they run for every pixel a person may cover.
+// The nearer root of a t^2 + 2 b t + c = 0 when the origin is outside (c > 0).
+inline float nearerRoot(float a, float b, float c) {
+  if (c <= 0 || a <= 0) return kMiss;
+  const float discriminant = b * b - a * c;
+  if (discriminant < 0) return kMiss;
+  const float t = (-b - std::sqrt(discriminant)) / a;
+  return t > 0 ? t : kMiss;
+}
+
+inline float SphereHit::operator()(Vec3 direction) const {
+  return nearerRoot(dot(direction, direction), dot(fromCenter_, direction), outside_);
+}
+
+inline float UprightCylinderHit::operator()(Vec3 direction) const {
+  const float across = direction.x * scaledAcross_.x + direction.z * scaledAcross_.z;
+  const float along = direction.x * scaledAlong_.x + direction.z * scaledAlong_.z;
+  const float side = nearerRoot(across * across + along * along,
+                                originAcross_ * across + originAlong_ * along, outside_);
+  if (side == kMiss) return kMiss;
+  const float y = originY_ + side * direction.y;
+  if (y >= bottom_ && y <= top_) return side;
+  // The ray passes above or below the side wall where it meets it: it can only
+  // enter through the cap on that side.
+  const float capY = y > top_ ? top_ : bottom_;
+  if (direction.y == 0) return kMiss;
+  const float t = (capY - originY_) / direction.y;
+  if (t <= side) return kMiss;
+  const float a = originAcross_ + t * across;
+  const float b = originAlong_ + t * along;
+  return a * a + b * b <= 1 ? t : kMiss;
+}
 
 // Static room parts, hit once per pixel when the room is rendered.
 float hitFloor(Vec3 origin, Vec3 direction);

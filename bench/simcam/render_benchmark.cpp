@@ -1,0 +1,48 @@
+// Rendering one 640 x 480 frame with the sensor model on: the camera's cost per frame.
+#include <benchmark/benchmark.h>
+
+#include "simcam/renderer.h"
+#include "simcam/scene_file.h"
+
+namespace {
+
+using crowdscope::simcam::Frame;
+using crowdscope::simcam::Person;
+using crowdscope::simcam::Renderer;
+using crowdscope::simcam::Scene;
+
+// The default room with `count` people walking across it in four rows.
+Scene crowd(int count) {
+  Scene scene = crowdscope::simcam::defaultScene();
+  scene.people.clear();
+  scene.loopSeconds = 0;
+  for (int i = 0; i < count; ++i) {
+    Person person;
+    person.id = i + 1;
+    const float z = 2.8f + 0.9f * static_cast<float>(i / 4);
+    const float x = -1.5f + 1.0f * static_cast<float>(i % 4);
+    person.path = {{{x, z}, 0}, {{x + 1.0f, z + 0.3f}, 0}};
+    person.leave = 1000;
+    scene.people.push_back(person);
+  }
+  return scene;
+}
+
+void renderFrame(benchmark::State& state) {
+  const Scene scene = crowd(static_cast<int>(state.range(0)));
+  Renderer renderer(scene);
+  Frame frame;
+  std::uint32_t id = 1;
+  for (auto _ : state) {
+    renderer.render(id, id * 33333u, frame);
+    benchmark::DoNotOptimize(frame.depth.data());
+    ++id;
+  }
+  state.counters["visible people"] = static_cast<double>(frame.people.size());
+}
+
+BENCHMARK(renderFrame)->Arg(0)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
