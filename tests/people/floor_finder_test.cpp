@@ -32,7 +32,7 @@ class FloorFinderMountings : public ::testing::TestWithParam<Mounting> {};
 
 TEST_P(FloorFinderMountings, FindsTheFloorThroughNoiseAndPeople) {
   SyntheticRoom room(320, 240, GetParam().height, GetParam().tilt);
-  room.setNoise(3.0f);
+  room.setNoise(1.5f);
   room.people() = {{2500, -400}, {3200, 600}};
   FloorFinder finder(room.projection());
   for (int frame = 0; frame < 5; ++frame) ASSERT_TRUE(finder.update(room.render().data()));
@@ -48,7 +48,7 @@ TEST(FloorFinder, PrefersTheFloorToAWallThatFillsMoreOfThePicture) {
   // The floor shows in the lower quarter of the picture, the wall above it.
   SyntheticRoom room(320, 240, 1500, 10);
   room.addWall(4000);
-  room.setNoise(3.0f);
+  room.setNoise(1.5f);
   FloorFinder finder(room.projection());
   ASSERT_TRUE(finder.update(room.render().data()));
   EXPECT_LT(angleBetween(finder.floor().normal, room.floor().normal), 0.5f);

@@ -164,7 +164,10 @@ float FloorFinder::bandScaleFor(const Plane& plane) {
   return std::clamp(4.685f * 1.4826f * *middle, 0.2f, 1.0f);
 }
 
-bool FloorFinder::fitPlane(const Moments& m, Plane& plane) const {
+// The fit also gives the plane's spread: the standard deviation of its samples
+// along the plane's narrower direction. A floor extends both ways; the foot of a
+// wall, all that lies near the plane once the floor is hidden, is only a strip.
+bool FloorFinder::fitPlane(const Moments& m, Plane& plane, float& spread) const {
   if (m.weight <= 0) return false;
   const Eigen::Vector3d mean(m.sum[0] / m.weight, m.sum[1] / m.weight, m.sum[2] / m.weight);
   Eigen::Matrix3d covariance;
@@ -175,8 +178,11 @@ bool FloorFinder::fitPlane(const Moments& m, Plane& plane) const {
   const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> solver(covariance);
   if (solver.info() != Eigen::Success) return false;
   const Eigen::Vector3d normal = solver.eigenvectors().col(0);  // smallest eigenvalue first
+  spread = static_cast<float>(std::sqrt(std::max(0.0, solver.eigenvalues()(1))));
   plane.normal = {float(normal.x()), float(normal.y()), float(normal.z())};
-  plane.point = {float(mean.x()), float(mean.y()), float(mean.z())};
+  // The foot of the camera's perpendicular: a point that stays put while people
+  // walk over the floor and hide parts of it.
+  plane.point = float(normal.dot(mean)) * plane.normal;
   faceCamera(plane);
   return true;
 }
@@ -205,11 +211,14 @@ bool FloorFinder::search(Plane& plane) {
   // Rounds of weighted least squares, each over the samples near the last fit;
   // the later ones in a band narrowed to the noise that the earlier ones show.
   float bandScale = 1.0f;
+  float spread = 0.0f;
   for (int round = 0; round < 4; ++round) {
     if (round == 2) bandScale = bandScaleFor(best);
-    if (!fitPlane(momentsNear(best, bandScale), best)) return false;
+    if (!fitPlane(momentsNear(best, bandScale), best, spread)) return false;
   }
-  if (!isPlausibleFloor(best) || supportOf(best) < minSupport()) return false;
+  if (!isPlausibleFloor(best) || supportOf(best) < minSupport() || spread < settings_.minSpread) {
+    return false;
+  }
   plane = best;
   bandScale_ = bandScale;
   return true;
@@ -233,10 +242,13 @@ bool FloorFinder::prefer(const Plane& candidate, double candidateScore, const Pl
 bool FloorFinder::follow() {
   if (supportOf(floor_) < minSupport()) return false;
   bandScale_ = 0.8f * bandScale_ + 0.2f * bandScaleFor(floor_);
-  history_.scale(settings_.momentDecay);
-  history_.addScaled(momentsNear(floor_, bandScale_), 1.0 - settings_.momentDecay);
+  const Moments current = momentsNear(floor_, bandScale_);
   Plane refined;
-  if (!fitPlane(history_, refined) || !isPlausibleFloor(refined)) return false;
+  float spread = 0.0f;
+  if (!fitPlane(current, refined, spread) || spread < settings_.minSpread) return false;
+  history_.scale(settings_.momentDecay);
+  history_.addScaled(current, 1.0 - settings_.momentDecay);
+  if (!fitPlane(history_, refined, spread) || !isPlausibleFloor(refined)) return false;
   floor_ = refined;
   return true;
 }

@@ -21,11 +21,12 @@ namespace crowdscope::people {
 
 struct FloorSettings {
   int sampleStride = 4;                        // pixels between samples, both ways
-  DepthTolerance inlierBand{20.0f, 6.0f};      // distance from the plane of an inlier
+  DepthTolerance inlierBand{20.0f, 3.0f};      // distance from the plane of an inlier
   float minUpComponent = 0.2f;                 // normal's Y in camera axes: rejects walls
   float minCameraHeight = 300.0f;              // millimetres above the floor
   float maxCameraHeight = 5000.0f;
   float minSupport = 0.03f;                    // fraction of all samples on the floor
+  float minSpread = 300.0f;                    // millimetres across the floor's narrower way
   int searchIterations = 200;
   int framesToLose = 2;                        // frames with too little support
   double momentDecay = 0.8;                    // weight of the previous frames' fit
@@ -61,7 +62,7 @@ class FloorFinder {
   double scoreOf(const Plane& plane, int stride) const;
   Moments momentsNear(const Plane& plane, float bandScale) const;
   float bandScaleFor(const Plane& plane);
-  bool fitPlane(const Moments& moments, Plane& plane) const;
+  bool fitPlane(const Moments& moments, Plane& plane, float& spread) const;
   bool search(Plane& plane);
   bool prefer(const Plane& candidate, double candidateScore, const Plane& best,
               double bestScore) const;

@@ -152,6 +152,8 @@ void Segmenter::buildComponents(const Plane* floor) {
     component.left = std::min<int>(component.left, run.begin);
     component.right = std::max<int>(component.right, run.end - 1);
     component.lastRow = run.row;
+    component.atSideOrTop = component.atSideOrTop || run.row == 0 || run.begin == 0 ||
+                            run.end == projection_.width();
   }
 }
 

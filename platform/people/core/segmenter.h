@@ -38,6 +38,7 @@ struct Component {
   double area = 0;                      // square metres facing the camera
   float top = -1e9f;                    // highest run above the floor (mean height of the run)
   int left = 0, right = 0, firstRow = 0, lastRow = 0;
+  bool atSideOrTop = false;  // touches the left, right or top edge of the picture
 
   Vec3 centroid() const {
     return {float(sumX / pixels), float(sumY / pixels), float(sumZ / pixels)};

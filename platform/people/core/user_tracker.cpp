@@ -26,9 +26,13 @@ float UserTracker::groundDistanceSquared(Vec3 a, Vec3 b, const Plane* floor) {
   return dot(d, d) - along * along;
 }
 
+// Someone half out of the picture may show only their legs.
 bool UserTracker::isPerson(const Component& component, const Plane* floor) const {
-  return component.area >= settings_.minPersonArea &&
-         (floor == nullptr || component.top >= settings_.minPersonTop);
+  if (component.area < settings_.minPersonArea || floor == nullptr) {
+    return component.area >= settings_.minPersonArea;
+  }
+  const float minTop = component.atSideOrTop ? settings_.minCutPersonTop : settings_.minPersonTop;
+  return component.top >= minTop;
 }
 
 float UserTracker::gateOf(int slot) const {

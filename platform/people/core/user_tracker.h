@@ -27,6 +27,7 @@ using UserMask = uint16_t;
 struct TrackerSettings {
   double minPersonArea = 0.06;     // square metres facing the camera, for a new user
   float minPersonTop = 700.0f;     // millimetres above the floor, for a new user
+  float minCutPersonTop = 250.0f;  // the same for one cut by the edge of the picture
   double minPieceArea = 0.002;     // smaller components are noise
   float gate = 600.0f;             // millimetres from a user's predicted position
   float gateGrowthPerFrame = 40.0f;
