@@ -1,0 +1,62 @@
+// The graphical tracker running for a test: its own X server, a private
+// registry with the simulated camera and the segmentation module on a scene,
+// and a UDP receiver as the OSC target.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "private_registry.h"
+#include "udp_receiver.h"
+#include "x_client.h"
+#include "xvfb_server.h"
+
+namespace crowdscope::testing {
+
+inline constexpr std::chrono::milliseconds kPatience{30000};
+
+class TrackerWindow {
+ public:
+  // Runs `program` (the built crowdscope unless given) with the receiver's
+  // port and frame rate 0, and waits for its window.
+  explicit TrackerWindow(const std::string& sceneText, const std::string& program = CROWDSCOPE_PROGRAM);
+
+  XClient& client() { return client_; }
+  Window window() const { return window_; }
+  ChildProcess& program() { return program_; }
+  UdpReceiver& receiver() { return receiver_; }
+
+  Screenshot capture() { return client_.capture(window_); }
+  // The first screenshot that satisfies the condition, or the last one taken
+  // when none did within the patience.
+  template <typename Condition>
+  Screenshot waitForShot(Condition&& condition);
+
+  // Waits for `count` more datagrams: with a user present and the floor seen,
+  // each analysed frame sends one "/track", so this lets frames pass.
+  bool waitForDatagrams(int count);
+
+  void typeKey(unsigned long keysym, bool shift = false) { client_.typeKey(window_, keysym, shift); }
+
+ private:
+  XvfbServer server_;
+  PrivateRegistry registry_;
+  UdpReceiver receiver_;
+  XClient client_;
+  ChildProcess program_;
+  Window window_ = 0;
+};
+
+template <typename Condition>
+Screenshot TrackerWindow::waitForShot(Condition&& condition) {
+  Screenshot shot;
+  waitUntil(kPatience, [&] {
+    shot = capture();
+    return shot.width > 0 && condition(shot);
+  });
+  return shot;
+}
+
+}  // namespace crowdscope::testing
