@@ -37,7 +37,11 @@ void FrameProducer::stop() {
   thread_.join();
   std::lock_guard<std::mutex> lock(mutex_);
   thread_ = std::thread();
-  hasPending_ = false;
+  if (hasPending_) {  // not taken: a restart makes it again
+    nextFrameId_ = pending_.id;
+    nextSlot_ = pendingSlot_;
+    hasPending_ = false;
+  }
 }
 
 bool FrameProducer::running() const {
@@ -85,33 +89,36 @@ bool FrameProducer::sleepUntil(Clock::time_point until) {
 }
 
 void FrameProducer::run() {
-  const Clock::time_point start = Clock::now();
-  const auto slotTime = [start](std::uint64_t slot) {
-    return start + std::chrono::microseconds(timestampOfSlot(slot));
-  };
   std::uint32_t frameId;
+  std::uint64_t slot;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     frameId = nextFrameId_;
+    slot = nextSlot_;
   }
+  // The next frame is due one frame time from now.
+  const Clock::time_point start = Clock::now() - std::chrono::microseconds(timestampOfSlot(slot - 1));
+  const auto slotTime = [start](std::uint64_t n) { return start + std::chrono::microseconds(timestampOfSlot(n)); };
   Frame work;
-  for (std::uint64_t slot = 1;; ++slot, ++frameId) {
+  for (;; ++slot, ++frameId) {
     renderer_.render(frameId, timestampOfSlot(slot), work);
-    // A frame whose update will fail is lost: it has no truth.
-    if (failureOf(frameId) == 0) truth_.write(work);
-
     if (scene_.paced) {
       if (!sleepUntil(slotTime(slot))) return;
     } else {
       std::unique_lock<std::mutex> lock(mutex_);
       wake_.wait(lock, [this] { return stopping_ || !hasPending_; });
+      if (stopping_) return;
     }
+    // A frame whose update will fail is lost: it has no truth.
+    if (failureOf(frameId) == 0) truth_.write(work);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (stopping_) return;
       std::swap(work, pending_);
       hasPending_ = true;
+      pendingSlot_ = slot;
       nextFrameId_ = frameId + 1;
+      nextSlot_ = slot + 1;
     }
     onNewFrame_();
 
@@ -120,6 +127,8 @@ void FrameProducer::run() {
       const Clock::time_point resume = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(stall));
       if (!sleepUntil(resume)) return;
       slot += static_cast<std::uint64_t>(std::llround(stall * kFramesPerSecond));
+      std::lock_guard<std::mutex> lock(mutex_);
+      nextSlot_ = slot + 1;
     }
   }
 }

@@ -28,7 +28,7 @@ class FrameProducer {
   FrameProducer(const FrameProducer&) = delete;
   FrameProducer& operator=(const FrameProducer&) = delete;
 
-  void start();  // timestamps count from here
+  void start();  // the first start is time 0; a restart goes on from the last frame
   void stop();
   bool running() const;
 
@@ -58,7 +58,10 @@ class FrameProducer {
   bool stopping_ = false;
   bool hasPending_ = false;
   Frame pending_;
-  std::uint32_t nextFrameId_ = 1;  // ids go on counting across restarts
+  std::uint64_t pendingSlot_ = 0;
+  // Ids and timestamps go on across a stop and a restart.
+  std::uint32_t nextFrameId_ = 1;
+  std::uint64_t nextSlot_ = 1;
   std::thread thread_;
 };
 

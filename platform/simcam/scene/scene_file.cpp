@@ -141,7 +141,7 @@ class SceneReader {
   template <class Read>
   void forEach(const YAML::Node& map, const char* key, Read read) const {
     const YAML::Node list = map[key];
-    if (!list) return;
+    if (!list || list.IsNull()) return;  // a key with nothing after it: an empty list
     if (!list.IsSequence()) fail(list, key, "expected a list, got " + describe(list));
     for (std::size_t i = 0; i < list.size(); ++i) read(list[i], std::string(key) + "[" + std::to_string(i) + "]");
   }

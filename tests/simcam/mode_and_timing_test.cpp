@@ -1,0 +1,84 @@
+// The camera's map output mode, depth range, field of view and frame timing, as
+// OpenNI reports them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "camera_session.h"
+
+namespace crowdscope::simcam::testing {
+namespace {
+
+constexpr const char* kEmptyRoom = R"(
+camera: {height: 2.3, tilt: 20}
+pacing: unpaced
+)";
+
+TEST(CameraMode, Accepts640x480At30AndRefusesOtherModes) {
+  CameraSession camera(kEmptyRoom);
+  ASSERT_EQ(camera.creationStatus(), XN_STATUS_OK) << statusText(camera.creationStatus());
+
+  const XnMapOutputMode supported{640, 480, 30};
+  EXPECT_EQ(xnSetMapOutputMode(camera.depth(), &supported), XN_STATUS_OK);
+  for (const XnMapOutputMode mode : {XnMapOutputMode{320, 240, 30}, XnMapOutputMode{640, 480, 60},
+                                     XnMapOutputMode{1280, 1024, 30}}) {
+    EXPECT_EQ(xnSetMapOutputMode(camera.depth(), &mode), XN_STATUS_BAD_PARAM)
+        << mode.nXRes << " x " << mode.nYRes << " at " << mode.nFPS;
+  }
+  XnMapOutputMode current{};
+  ASSERT_EQ(xnGetMapOutputMode(camera.depth(), &current), XN_STATUS_OK);
+  EXPECT_EQ(current.nXRes, 640u);
+  EXPECT_EQ(current.nYRes, 480u);
+  EXPECT_EQ(current.nFPS, 30u);
+}
+
+TEST(CameraMode, ReportsMaxDepthAndAFieldOfViewWithSquarePixels) {
+  CameraSession camera(kEmptyRoom);
+  ASSERT_EQ(camera.creationStatus(), XN_STATUS_OK) << statusText(camera.creationStatus());
+  EXPECT_EQ(xnGetDeviceMaxDepth(camera.depth()), 10000);
+
+  XnFieldOfView fov{};
+  ASSERT_EQ(xnGetDepthFieldOfView(camera.depth(), &fov), XN_STATUS_OK);
+  EXPECT_NEAR(fov.fHFOV * 180 / M_PI, 58.0, 0.5);
+  EXPECT_NEAR(std::tan(fov.fVFOV / 2) / std::tan(fov.fHFOV / 2), 480.0 / 640.0, 1e-9);
+}
+
+// Frame n has id n and timestamp n x 1000000 / 30 us, rounded down.
+void expectFramesOnThe30HzGrid(CameraSession& camera, int frames) {
+  for (int n = 1; n <= frames; ++n) {
+    ASSERT_EQ(camera.waitForFrame(), XN_STATUS_OK) << "frame " << n;
+    EXPECT_EQ(xnGetFrameID(camera.depth()), static_cast<XnUInt32>(n));
+    EXPECT_EQ(xnGetTimestamp(camera.depth()), static_cast<XnUInt64>(n) * 1000000 / 30) << "frame " << n;
+  }
+}
+
+TEST(CameraTiming, UnpacedFramesCountUpOnThe30HzGrid) {
+  CameraSession camera(kEmptyRoom);
+  ASSERT_EQ(camera.creationStatus(), XN_STATUS_OK) << statusText(camera.creationStatus());
+  ASSERT_EQ(camera.start(), XN_STATUS_OK);
+  expectFramesOnThe30HzGrid(camera, 40);
+}
+
+TEST(CameraTiming, RealTimeFramesComeNoFasterThan30PerSecond) {
+  CameraSession camera("camera: {height: 2.3, tilt: 20}\npacing: real-time\n");
+  ASSERT_EQ(camera.creationStatus(), XN_STATUS_OK) << statusText(camera.creationStatus());
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(camera.start(), XN_STATUS_OK);
+  expectFramesOnThe30HzGrid(camera, 10);
+  // Frame 10 is due 333 ms after the start; a lower bound cannot be flaky.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(330));
+}
+
+TEST(CameraTiming, BeforeTheFirstFrameTheMapIsEmpty) {
+  CameraSession camera(kEmptyRoom);
+  ASSERT_EQ(camera.creationStatus(), XN_STATUS_OK) << statusText(camera.creationStatus());
+  const XnDepthPixel* map = xnGetDepthMap(camera.depth());
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map[0], 0);
+  EXPECT_EQ(map[640 * 480 - 1], 0);
+  EXPECT_EQ(xnGetFrameID(camera.depth()), 0u);
+}
+
+}  // namespace
+}  // namespace crowdscope::simcam::testing
