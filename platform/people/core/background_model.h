@@ -6,8 +6,14 @@
 // noise), and a reading clearly in front of it is foreground and teaches nothing,
 // so that a person standing still stays foreground for as long as they stand.
 // Readings of 0 (no depth) are never foreground.
+//
+// Foreground that no user takes for long enough (a chair put down, a coat on a
+// hook) joins the background. A pixel can also be made unknown, so that
+// whatever it shows is foreground until it is learned again: the way to hand a
+// person who stood still from the first frame to the users.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -20,6 +26,7 @@ namespace crowdscope::people {
 struct BackgroundSettings {
   DepthTolerance margin{60.0f, 12.0f};  // how far in front of the background foreground starts
   uint8_t framesToReveal = 2;           // farther readings in a row that replace the background
+  uint8_t framesToAbsorb = 90;          // frames of foreground without a user that become background
 };
 
 class BackgroundModel {
@@ -27,8 +34,10 @@ class BackgroundModel {
   explicit BackgroundModel(size_t pixelCount, BackgroundSettings settings = {})
       : margin_(settings.margin),
         framesToReveal_(settings.framesToReveal),
+        framesToAbsorb_(settings.framesToAbsorb),
         background_(pixelCount, 0),
-        farther_(pixelCount, 0) {}
+        farther_(pixelCount, 0),
+        unowned_(pixelCount, 0) {}
 
   // Learns from one reading of a pixel and says whether it lies in front of the
   // background.
@@ -39,6 +48,7 @@ class BackgroundModel {
       background = depth;
       return false;
     }
+    if (background == kUnknown) return true;
     const int margin = margin_.at(background);
     if (depth + margin < background) {
       farther_[pixel] = 0;
@@ -56,13 +66,32 @@ class BackgroundModel {
     return false;
   }
 
+  // A foreground reading that no user took this frame.
+  void ageUnowned(size_t pixel, uint16_t depth) {
+    if (++unowned_[pixel] >= framesToAbsorb_) {
+      background_[pixel] = depth;
+      unowned_[pixel] = 0;
+    }
+  }
+
+  // Foreground pixels [begin, end) that a user took this frame.
+  void markOwned(size_t begin, size_t end) {
+    std::fill(unowned_.begin() + begin, unowned_.begin() + end, uint8_t{0});
+  }
+
+  void forget(size_t pixel) { background_[pixel] = kUnknown; }
+
   uint16_t background(size_t pixel) const { return background_[pixel]; }
 
  private:
+  static constexpr uint16_t kUnknown = 0xffff;
+
   DepthTable margin_;
   uint8_t framesToReveal_;
+  uint8_t framesToAbsorb_;
   std::vector<uint16_t> background_;
-  std::vector<uint8_t> farther_;
+  std::vector<uint8_t> farther_;  // farther readings in a row
+  std::vector<uint8_t> unowned_;  // frames of foreground without a user
 };
 
 }  // namespace crowdscope::people

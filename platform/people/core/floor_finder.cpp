@@ -106,12 +106,22 @@ int FloorFinder::minSupport() const {
   return static_cast<int>(settings_.minSupport * gridSampleCount_);
 }
 
+// The samples on the plane, unless too many lie beneath it: nothing shows
+// through a floor, while a plane that only cuts through a wall or a person has
+// as much of them below it as above.
 int FloorFinder::supportOf(const Plane& plane) const {
   int support = 0;
+  int beneath = 0;
   for (const Vec3& p : samples_) {
-    if (std::fabs(plane.signedDistance(p)) <= settings_.inlierBand.at(p.z)) ++support;
+    const float band = settings_.inlierBand.at(p.z);
+    const float distance = plane.signedDistance(p);
+    if (std::fabs(distance) <= band) {
+      ++support;
+    } else if (distance < -2.0f * band) {
+      ++beneath;
+    }
   }
-  return support;
+  return beneath > settings_.maxBeneath * support ? 0 : support;
 }
 
 // Near samples are more precise than far ones: each sample counts with the

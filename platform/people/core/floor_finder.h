@@ -27,8 +27,9 @@ struct FloorSettings {
   float maxCameraHeight = 5000.0f;
   float minSupport = 0.03f;                    // fraction of all samples on the floor
   float minSpread = 300.0f;                    // millimetres across the floor's narrower way
+  float maxBeneath = 0.2f;                     // samples beneath the floor, per sample on it
   int searchIterations = 200;
-  int framesToLose = 2;                        // frames with too little support
+  int framesToLose = 1;                        // frames with too little support
   double momentDecay = 0.8;                    // weight of the previous frames' fit
 };
 

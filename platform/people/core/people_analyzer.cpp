@@ -1,5 +1,7 @@
 #include "people_analyzer.h"
 
+#include "person_shape.h"
+
 namespace crowdscope::people {
 
 PeopleAnalyzer::PeopleAnalyzer(int width, int height, FieldOfView fov, AnalyzerSettings settings)
@@ -13,10 +15,43 @@ PeopleAnalyzer::PeopleAnalyzer(int width, int height, FieldOfView fov, AnalyzerS
 
 void PeopleAnalyzer::analyze(const uint16_t* depth) {
   const Plane* floor = floor_.update(depth) ? &floor_.floor() : nullptr;
+  if (floor != nullptr && !lookedForStandingPeople_) {
+    findStandingPeople(depth, *floor);
+    lookedForStandingPeople_ = true;
+  }
   segmenter_.segment(depth, background_, floor, labels_.data());
   tracker_.associate(segmenter_.components(), floor);
   labelWriter_.write(segmenter_.runs(), depth, floor, tracker_, labels_.data(), sums_);
+  ageUnownedForeground(depth, floor);
   tracker_.finish(sums_);
+}
+
+void PeopleAnalyzer::findStandingPeople(const uint16_t* depth, const Plane& floor) {
+  segmenter_.segmentAboveFloor(depth, floor);
+  const std::vector<Component>& components = segmenter_.components();
+  const float focal = projection_.focalLength();
+  for (const Run& run : segmenter_.runs()) {
+    if (!looksLikeStandingPerson(components[run.component], focal)) continue;
+    const size_t rowStart = static_cast<size_t>(run.row) * projection_.width();
+    for (int column = run.begin; column < run.end; ++column) background_.forget(rowStart + column);
+  }
+}
+
+// Foreground that nobody takes for long joins the background, unless it could
+// be a person waiting for a free number.
+void PeopleAnalyzer::ageUnownedForeground(const uint16_t* depth, const Plane* floor) {
+  const std::vector<Component>& components = segmenter_.components();
+  const std::vector<UserMask>& owners = tracker_.owners();
+  for (const Run& run : segmenter_.runs()) {
+    const size_t rowStart = static_cast<size_t>(run.row) * projection_.width();
+    if (owners[run.component] != 0) {
+      background_.markOwned(rowStart + run.begin, rowStart + run.end);
+    } else if (!tracker_.isPerson(components[run.component], floor)) {
+      for (size_t pixel = rowStart + run.begin; pixel < rowStart + run.end; ++pixel) {
+        background_.ageUnowned(pixel, depth[pixel]);
+      }
+    }
+  }
 }
 
 }  // namespace crowdscope::people

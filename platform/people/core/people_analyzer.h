@@ -1,5 +1,9 @@
 // The whole analysis of one depth frame: the floor, the background, the
 // foreground components, the users and the label map.
+//
+// The first frame that shows the floor is also searched for people standing on
+// it: they are in the room before it could be learned empty, and would
+// otherwise join its background until they move.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +48,9 @@ class PeopleAnalyzer {
   const UserTracker& tracker() const { return tracker_; }
 
  private:
+  void findStandingPeople(const uint16_t* depth, const Plane& floor);
+  void ageUnownedForeground(const uint16_t* depth, const Plane* floor);
+
   Projection projection_;
   FloorFinder floor_;
   BackgroundModel background_;
@@ -52,6 +59,7 @@ class PeopleAnalyzer {
   LabelWriter labelWriter_;
   UserPixelSums sums_;
   std::vector<uint16_t> labels_;
+  bool lookedForStandingPeople_ = false;
 };
 
 }  // namespace crowdscope::people

@@ -19,6 +19,20 @@ Segmenter::Segmenter(const Projection& projection, SegmenterSettings settings)
 
 void Segmenter::segment(const uint16_t* depth, BackgroundModel& background, const Plane* floor,
                         uint16_t* labels) {
+  findRuns(depth, floor, [&](size_t pixel, uint16_t z) {
+    labels[pixel] = 0;
+    return background.learn(pixel, z);
+  });
+}
+
+void Segmenter::segmentAboveFloor(const uint16_t* depth, const Plane& floor) {
+  findRuns(depth, &floor, [](size_t, uint16_t z) { return z != 0; });
+}
+
+// The one pass: isForeground(pixel, depth) decides before the height above the
+// floor does.
+template <class IsForeground>
+void Segmenter::findRuns(const uint16_t* depth, const Plane* floor, IsForeground isForeground) {
   runs_.clear();
   const int width = projection_.width();
   const int height = projection_.height();
@@ -37,7 +51,6 @@ void Segmenter::segment(const uint16_t* depth, BackgroundModel& background, cons
   for (int row = 0; row < height; ++row) {
     const size_t rowStart = static_cast<size_t>(row) * width;
     const uint16_t* line = depth + rowStart;
-    uint16_t* labelLine = labels + rowStart;
     const float heightPerRow =
         floor != nullptr ? floor->normal.y * projection_.yPerDepth(row) + floor->normal.z : 0.0f;
     const size_t rowBegin = runs_.size();
@@ -45,8 +58,7 @@ void Segmenter::segment(const uint16_t* depth, BackgroundModel& background, cons
     int lastDepth = 0;
     for (int column = 0; column < width; ++column) {
       const uint16_t z = line[column];
-      labelLine[column] = 0;
-      bool foreground = background.learn(rowStart + column, z) && z >= settings_.minDepth;
+      bool foreground = isForeground(rowStart + column, z) && z >= settings_.minDepth;
       if (foreground && floor != nullptr) {
         foreground = z * (heightPerColumn_[column] + heightPerRow) + floorOffset >= minHeight;
       }
@@ -146,14 +158,15 @@ void Segmenter::buildComponents(const Plane* floor) {
     const double pixelSide = meanDepth / focal * 1e-3;
     component.area += count * pixelSide * pixelSide;
     if (floor != nullptr) {
-      const Vec3 mean{run.sumX / count, sumY / count, meanDepth};
-      component.top = std::max(component.top, floor->signedDistance(mean));
+      const float height = floor->signedDistance({run.sumX / count, sumY / count, meanDepth});
+      component.top = std::max(component.top, height);
+      component.bottom = std::min(component.bottom, height);
     }
     component.left = std::min<int>(component.left, run.begin);
     component.right = std::max<int>(component.right, run.end - 1);
     component.lastRow = run.row;
-    component.atSideOrTop = component.atSideOrTop || run.row == 0 || run.begin == 0 ||
-                            run.end == projection_.width();
+    component.atTop = component.atTop || run.row == 0;
+    component.atSide = component.atSide || run.begin == 0 || run.end == projection_.width();
   }
 }
 

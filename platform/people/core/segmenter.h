@@ -37,8 +37,10 @@ struct Component {
   double sumX = 0, sumY = 0, sumZ = 0;  // real-world, millimetres
   double area = 0;                      // square metres facing the camera
   float top = -1e9f;                    // highest run above the floor (mean height of the run)
+  float bottom = 1e9f;                  // lowest run above the floor
   int left = 0, right = 0, firstRow = 0, lastRow = 0;
-  bool atSideOrTop = false;  // touches the left, right or top edge of the picture
+  bool atTop = false;   // touches the top edge of the picture
+  bool atSide = false;  // touches the left or right edge
 
   Vec3 centroid() const {
     return {float(sumX / pixels), float(sumY / pixels), float(sumZ / pixels)};
@@ -53,10 +55,16 @@ class Segmenter {
   void segment(const uint16_t* depth, BackgroundModel& background, const Plane* floor,
                uint16_t* labels);
 
+  // Everything that stands on the floor, background or not (to find the people
+  // in a room that nobody has left yet). Leaves the background untouched.
+  void segmentAboveFloor(const uint16_t* depth, const Plane& floor);
+
   const std::vector<Run>& runs() const { return runs_; }
   const std::vector<Component>& components() const { return components_; }
 
  private:
+  template <class IsForeground>
+  void findRuns(const uint16_t* depth, const Plane* floor, IsForeground isForeground);
   void connectRows(const uint16_t* depth, size_t previousBegin, size_t currentBegin);
   int32_t findRoot(int32_t run);
   void unite(int32_t a, int32_t b);

@@ -31,7 +31,7 @@ bool UserTracker::isPerson(const Component& component, const Plane* floor) const
   if (component.area < settings_.minPersonArea || floor == nullptr) {
     return component.area >= settings_.minPersonArea;
   }
-  const float minTop = component.atSideOrTop ? settings_.minCutPersonTop : settings_.minPersonTop;
+  const float minTop = component.atTop || component.atSide ? settings_.minCutPersonTop : settings_.minPersonTop;
   return component.top >= minTop;
 }
 

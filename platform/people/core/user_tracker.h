@@ -74,6 +74,10 @@ class UserTracker {
  public:
   explicit UserTracker(size_t maxComponents, TrackerSettings settings = {});
 
+  // Whether a component is big enough, and where a floor is known tall
+  // enough, to be a new user.
+  bool isPerson(const Component& component, const Plane* floor) const;
+
   // Decides the owners of every component (see owners()); floor may be null.
   void associate(const std::vector<Component>& components, const Plane* floor);
 
@@ -98,7 +102,6 @@ class UserTracker {
   const UserIdList& reenteredUsers() const { return reenteredUsers_; }
 
  private:
-  bool isPerson(const Component& component, const Plane* floor) const;
   float gateOf(int slot) const;
   void matchPeople(const std::vector<Component>& components, const Plane* floor);
   void shareWithUnmatched(const std::vector<Component>& components, const Plane* floor);
