@@ -39,8 +39,9 @@ void ofAppGlutWindow::setupOpenGL(int width, int height, int screenMode) {
   int argc = 1;
   char* argv[] = {program_invocation_short_name, nullptr};
   glutInit(&argc, argv);
-  // Closing the window is handled by onClose, which ends the process normally.
-  glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
+  // Closing the window makes the event loop return; the loop's caller then ends
+  // the process normally.
+  glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
   glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);
   glutInitWindowSize(width, height);
   glutCreateWindow("");
@@ -57,7 +58,7 @@ int ofAppGlutWindow::getWidth() const { return glutGet(GLUT_WINDOW_WIDTH); }
 
 int ofAppGlutWindow::getHeight() const { return glutGet(GLUT_WINDOW_HEIGHT); }
 
-void ofAppGlutWindow::runAppViaInfiniteLoop(ofBaseApp* app) {
+void ofAppGlutWindow::runApp(ofBaseApp* app) {
   loopWindow = this;
   loopApp = app;
   glutDisplayFunc(onDisplay);
@@ -70,14 +71,16 @@ void ofAppGlutWindow::runAppViaInfiniteLoop(ofBaseApp* app) {
   glutMouseFunc(onMouseButton);
   glutMotionFunc(onMouseDrag);
   glutPassiveMotionFunc(onMouseMove);
-  glutCloseFunc(onClose);
 
   app->setup();
   pacer_.frameStarted(ofFramePacer::Clock::now());
   app->update();
+  // Returns once the window is closed and freeglut has let go of it. (Ending
+  // the process from inside freeglut's own window teardown would have it tear
+  // the window down twice.)
   glutMainLoop();
-  // The loop only returns when freeglut has lost its window: end like a close.
-  std::exit(0);
+  loopWindow = nullptr;
+  loopApp = nullptr;
 }
 
 void ofAppGlutWindow::applyFullscreenRequest() {
@@ -170,13 +173,4 @@ void ofAppGlutWindow::onMouseMove(int x, int y) {
   loopApp->mouseX = x;
   loopApp->mouseY = y;
   loopApp->mouseMoved(x, y);
-}
-
-void ofAppGlutWindow::onClose() {
-  // freeglut also destroys its window from its own exit hook; by then the
-  // application is gone and the process is already ending.
-  if (loopApp == nullptr) return;
-  // Runs while the window and its GL context still exist, so the exit hooks
-  // can release what the application holds.
-  std::exit(0);
 }

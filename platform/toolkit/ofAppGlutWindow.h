@@ -24,9 +24,9 @@ class ofAppGlutWindow {
   void toggleFullscreen() { fullscreenRequested_ = !fullscreenRequested_; }
 
   // Connects the event handlers, calls setup() and one update(), then runs the
-  // event loop: pacing, update(), clear, draw(), swap. Never returns; closing the
-  // window ends the process with exit(0).
-  [[noreturn]] void runAppViaInfiniteLoop(ofBaseApp* app);
+  // event loop: pacing, update(), clear, draw(), swap. Returns when the window
+  // has been closed.
+  void runApp(ofBaseApp* app);
 
  private:
   static void onDisplay();
@@ -39,7 +39,6 @@ class ofAppGlutWindow {
   static void onMouseButton(int button, int state, int x, int y);
   static void onMouseDrag(int x, int y);
   static void onMouseMove(int x, int y);
-  static void onClose();
 
   void applyFullscreenRequest();
 

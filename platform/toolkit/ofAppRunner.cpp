@@ -31,7 +31,13 @@ void ofRunApp(ofBaseApp* app) {
   ofSetDataPathRoot("../../../data/");
   enterExecutableDirectory();
   std::atexit(ofExitCallback);
-  currentWindow->runAppViaInfiniteLoop(app);
+  currentWindow->runApp(app);
+  // The window was closed. Run the exit hook before exit() rather than inside
+  // it: libraries loaded after the hook was registered (such as the modules a
+  // sensor library loads in setup()) have their static objects destroyed
+  // before the hook's turn, while the application may still need them.
+  ofExitCallback();
+  std::exit(0);
 }
 
 void ofExitCallback() {

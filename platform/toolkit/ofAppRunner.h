@@ -13,7 +13,8 @@ void ofSetupOpenGL(ofAppGlutWindow* window, int width, int height, int screenMod
 // Runs the application: records it, sets its mouse position to (0, 0), sets the
 // data-path root to "../../../data/" and makes the executable's directory the
 // working directory, registers ofExitCallback with atexit, then hands over to the
-// window's loop (setup(), one update(), then frame after frame). Never returns.
+// window's loop (setup(), one update(), then frame after frame). Never returns:
+// closing the window ends the process normally, with status 0.
 [[noreturn]] void ofRunApp(ofBaseApp* app);
 
 // The exit hook: calls exit() of the running application, then deletes it.

@@ -14,7 +14,10 @@ TrackerWindow::TrackerWindow(const std::string& sceneText, const std::string& pr
   window_ = *found;
 }
 
-bool TrackerWindow::waitForDatagrams(int count) {
+bool TrackerWindow::letFramesPass(int count) {
+  // Datagrams already waiting were sent before now: only new ones count.
+  while (receiver_.receive(std::chrono::milliseconds(0))) {
+  }
   for (int i = 0; i < count; ++i) {
     if (!receiver_.receive(kPatience)) return false;
   }

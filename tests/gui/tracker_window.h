@@ -34,9 +34,10 @@ class TrackerWindow {
   template <typename Condition>
   Screenshot waitForShot(Condition&& condition);
 
-  // Waits for `count` more datagrams: with a user present and the floor seen,
-  // each analysed frame sends one "/track", so this lets frames pass.
-  bool waitForDatagrams(int count);
+  // Waits for `count` datagrams sent from now on: with a user present and the
+  // floor seen, each analysed frame sends one "/track", so frames pass, and
+  // keys and clicks sent before have been handled.
+  bool letFramesPass(int count);
 
   void typeKey(unsigned long keysym, bool shift = false) { client_.typeKey(window_, keysym, shift); }
 

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <stdexcept>
 
 #include "depth_view.h"
 #include "reference_run.h"
@@ -55,7 +58,8 @@ class DepthViewTest : public ::testing::Test {
  protected:
   // The reference of the scene, and the window once it shows that frame's
   // depth picture around the user's marker.
-  void start(const std::string& scene, bool withUser = true) {
+  void start(const std::string& scene, bool withUser = true,
+             const std::string& program = CROWDSCOPE_PROGRAM) {
     reference_ = run_reference(scene, kSettledFrames);
     ASSERT_EQ(reference_.users[0].present, withUser) << "the segmentation's users differ";
     std::vector<Rect> covered;
@@ -65,7 +69,7 @@ class DepthViewTest : public ::testing::Test {
     }
     if (!reference_.frame.floorAvailable) covered.push_back(kFloorSquare);
     free_ = FreeArea(covered);
-    tracker_.emplace(scene);
+    tracker_.emplace(scene, program);
     shot_ = tracker_->waitForShot([&](const Screenshot& shot) {
       const bool squareShown = shot.count(kRed, 16, 16, 32, 32) == 256;
       return (!withUser || markerShown(shot, kRed)) &&
@@ -94,6 +98,28 @@ class DepthViewTest : public ::testing::Test {
   FreeArea free_{{}};
   std::optional<TrackerWindow> tracker_;
   Screenshot shot_;
+};
+
+// A copy of the program three folders down in a temporary tree that has no
+// data folder, so that ../../../data/frabk.ttf is not there.
+class ProgramWithoutFont {
+ public:
+  ProgramWithoutFont() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "crowdscope-nofont-XXXXXX");
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temp folder");
+    root_ = pattern;
+    std::filesystem::create_directories(root_ + "/build/gui/bin");
+    std::filesystem::copy_file(CROWDSCOPE_PROGRAM, path());
+  }
+  ~ProgramWithoutFont() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  std::string path() const { return root_ + "/build/gui/bin/crowdscope"; }
+  std::string font() const { return root_ + "/data/frabk.ttf"; }
+
+ private:
+  std::string root_;
 };
 
 TEST_F(DepthViewTest, DepthPictureWithTheUsersMarkerNumberAndBoxInItsColour) {
@@ -173,7 +199,7 @@ TEST_F(DepthViewTest, OtherKeysEscapeAndClicksChangeNothing) {
   tracker.typeKey(XK_F1);
   tracker.client().click(tracker.window(), 320, 240, 1);
   tracker.client().click(tracker.window(), 20, 20, 3);
-  ASSERT_TRUE(tracker.waitForDatagrams(30)) << "frames go on being analysed";
+  ASSERT_TRUE(tracker.letFramesPass(30)) << "frames go on being analysed";
   const Screenshot after = tracker.capture();
   EXPECT_TRUE(after.pixels == shot_.pixels) << "the same picture, overlays and all";
   EXPECT_TRUE(tracker.program().running());
@@ -216,6 +242,31 @@ TEST_F(DepthViewTest, A1280By720WindowScalesTheView) {
     }
   }
   EXPECT_GT(checked, 1000);
+}
+
+TEST_F(DepthViewTest, WithoutTheFontEverythingButTextIsDrawn) {
+  const ProgramWithoutFont program;
+  start(kStandingPerson, true, program.path());
+  // Only the marker and the box cover the picture: where the number would be,
+  // the depth picture shows.
+  const auto& o = overlay_;
+  free_ = FreeArea({o.marker, o.leftLine, o.rightLine, o.topLine, o.bottomLine});
+  EXPECT_EQ(depthMismatches(shot_), 0);
+  EXPECT_TRUE(markerShown(shot_, kRed));
+  const UserData& user = reference_.users[0];
+  EXPECT_GE(line_pixels(shot_, kRed, o.leftLine, true), user.bottom - user.top - 1);
+
+  tracker_->typeKey(XK_t);
+  ASSERT_TRUE(tracker_->letFramesPass(10));
+  EXPECT_EQ(depthMismatches(tracker_->capture()), 0) << "no timestamp either";
+  EXPECT_TRUE(tracker_->program().running());
+  const std::string output = tracker_->program().output();
+  EXPECT_NE(output.find("ofTrueTypeFont::drawString: no font loaded from \"" + program.font() +
+                        "\", \"1\" not drawn\n"),
+            std::string::npos)
+      << output.substr(0, 2000);
+  EXPECT_TRUE(std::regex_search(output, std::regex("no font loaded from \"[^\"]*\", \"[0-9]{3,}\" not drawn\n")))
+      << "the timestamp's attempt is reported too";
 }
 
 }  // namespace
