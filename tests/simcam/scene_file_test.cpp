@@ -3,7 +3,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "simcam/scene_file.h"
@@ -37,9 +36,12 @@ TEST(ReadyMadeScenes, BuiltInSceneIsTheDefaultFile) {
 
 TEST(ReadyMadeScenes, TheExampleInTheReadmeParses) {
   const std::string readme = contentsOf(CROWDSCOPE_SIMCAM_README);
-  std::smatch example;
-  ASSERT_TRUE(std::regex_search(readme, example, std::regex("```yaml\n([\\s\\S]*?)```")));
-  const Scene scene = parseScene(example[1].str(), "README.md");
+  const std::string opening = "```yaml\n";
+  const std::size_t start = readme.find(opening);
+  ASSERT_NE(start, std::string::npos) << "no YAML example";
+  const std::size_t end = readme.find("```", start + opening.size());
+  ASSERT_NE(end, std::string::npos) << "the YAML example does not end";
+  const Scene scene = parseScene(readme.substr(start + opening.size(), end - start - opening.size()), "README.md");
   EXPECT_EQ(scene.people.size(), 1u);
   EXPECT_EQ(scene.faults.failedUpdates.size(), 2u);
   EXPECT_EQ(scene.truth.personMapPath, "truth.personmap");
