@@ -29,6 +29,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"NotAMapping", "- 1\n- 2\n", "1: the scene: expected a mapping of keys, got a list"},
         BadScene{"UnknownKey", "camera:\n  hieght: 2.3\n",
                  "2: camera: unknown key 'hieght' (known keys: height, tilt, roll)"},
+        BadScene{"KeyTwice", "camera: {height: 2.3}\nfloor: true\ncamera: {tilt: 30}\n",
+                 "3: the key 'camera' is given twice"},
         BadScene{"NotANumber", "people:\n  - path: [[0, 3]]\n    leave: 5\n    speed: fast\n",
                  "4: people[0].speed: expected a number, got 'fast'"},
         BadScene{"OutOfRange", "camera: {height: 2.3, tilt: 120}\n",

@@ -63,9 +63,12 @@ class SceneReader {
     if (!node.IsMap()) fail(node, path, "expected a mapping of keys, got " + describe(node));
   }
 
+  // Also refuses a key given twice, of which YAML would quietly keep one.
   void onlyKeys(const YAML::Node& map, const std::string& path, std::initializer_list<const char*> known) const {
+    std::set<std::string> seen;
     for (const auto& entry : map) {
       const std::string key = entry.first.Scalar();
+      if (!seen.insert(key).second) fail(entry.first, path, "the key '" + key + "' is given twice");
       bool found = false;
       std::string list;
       for (const char* k : known) {
