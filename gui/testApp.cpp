@@ -30,7 +30,10 @@ void testApp::setup() {
 
 void testApp::update() {
   FrameMaps maps;
-  if (!analyse_frame(nodes, TimestampSource::DepthGenerator, frame, &maps)) return;
+  if (analyse_frame(nodes, TimestampSource::DepthGenerator, frame, &maps)) process_frame(maps);
+}
+
+void testApp::process_frame(const FrameMaps& maps) {
   if (viewMode == Depth) fill_depth_picture(maps.depth, maxDepth, viewPixels.data());
 
   const DepthProjector projector(nodes.depthGenerator);

@@ -25,7 +25,10 @@ class testApp : public ofBaseApp {
   testApp& operator=(const testApp&) = delete;
 
   void setup() override;
+  // Waits for the sensor's next frame and, when it is analysed, processes it.
   void update() override;
+  // An analysed frame's depth fill, user pass (with the label fill) and upload.
+  void process_frame(const FrameMaps& maps);
   void draw() override;
   void windowResized(int, int) override {}
   void keyPressed(int key) override;

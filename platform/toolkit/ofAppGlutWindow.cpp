@@ -8,6 +8,7 @@
 
 #include "ofBaseApp.h"
 #include "ofConstants.h"
+#include "ofGraphics.h"
 
 namespace {
 
@@ -107,15 +108,7 @@ void ofAppGlutWindow::applyFullscreenRequest() {
 void ofAppGlutWindow::onDisplay() {
   if (loopWindow == nullptr) return;
   loopWindow->applyFullscreenRequest();
-  const int width = glutGet(GLUT_WINDOW_WIDTH);
-  const int height = glutGet(GLUT_WINDOW_HEIGHT);
-  // Window pixels, origin at the top-left corner, y downwards.
-  glViewport(0, 0, width, height);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, width, height, 0, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  ofSetupScreen();
   glClear(GL_COLOR_BUFFER_BIT);
   loopApp->draw();
   glutSwapBuffers();

@@ -1,6 +1,17 @@
 #include "ofGraphics.h"
 
-#include <GL/gl.h>
+#include <GL/freeglut.h>
+
+void ofSetupScreen() {
+  const int width = glutGet(GLUT_WINDOW_WIDTH);
+  const int height = glutGet(GLUT_WINDOW_HEIGHT);
+  glViewport(0, 0, width, height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, width, height, 0, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
 
 void ofSetColor(int r, int g, int b) {
   glColor4ub(static_cast<GLubyte>(r), static_cast<GLubyte>(g), static_cast<GLubyte>(b), 255);

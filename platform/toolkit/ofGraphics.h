@@ -2,6 +2,10 @@
 // the start of each draw()).
 #pragma once
 
+// The transform of the start of each draw(): one unit per window pixel, origin
+// at the top-left corner, y downwards, over the whole window.
+void ofSetupScreen();
+
 // The current colour, fully opaque; images and text are modulated by it.
 void ofSetColor(int r, int g, int b);
 void ofScale(float sx, float sy, float sz);

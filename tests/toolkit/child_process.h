@@ -30,6 +30,7 @@ class ChildProcess {
   // time-out or was ended by a signal.
   std::optional<int> waitForExit(std::chrono::milliseconds timeout);
   bool running();
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
