@@ -60,7 +60,6 @@ TEST_P(RepeatedContexts, ShutDownWhileGeneratingLeavesNoThread) {
   const crowdscope::testing::PrivateRegistry registry(crowdscope::testing::Modules::CameraOnly,
                                                       std::string("pacing: ") + GetParam().pacing + "\n");
   registry.useInThisProcess();
-  openAndShutDown(2);  // OpenNI may keep threads of its own from the first context on
   const std::size_t threads = threadsOfThisProcess();
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));

@@ -55,15 +55,15 @@ struct Renderer::Impl {
   std::vector<float> roomDepth;  // metres, the static room alone
   std::vector<std::uint8_t> roomIsFloor;
   std::vector<float> depth;             // metres, this frame
-  std::vector<std::uint16_t> occupant;  // scene index + 1 of the person a pixel shows, or 0
+  std::vector<std::uint16_t> occupant;  // id of the person a pixel shows, or 0
   std::vector<Accumulator> accumulators;
-  std::vector<std::uint16_t> personIdOf;  // by occupant
+  std::vector<std::uint16_t> indexOfId;  // scene index of each person id
   DepthSensor sensor;
 
   explicit Impl(const Scene& s)
       : scene(s), rig(s.camera), roomDepth(kPixels), roomIsFloor(kPixels), depth(kPixels), occupant(kPixels),
-        accumulators(s.people.size()), personIdOf{0}, sensor(s.sensor) {
-    for (const Person& person : s.people) personIdOf.push_back(static_cast<std::uint16_t>(person.id));
+        accumulators(s.people.size()), indexOfId(65536), sensor(s.sensor) {
+    for (std::size_t i = 0; i < s.people.size(); ++i) indexOfId[s.people[i].id] = static_cast<std::uint16_t>(i);
     renderRoom();
   }
 
@@ -123,7 +123,7 @@ struct Renderer::Impl {
       const Placement placement = placePerson(scene.people[i], t);
       if (!placement.present) continue;
       const Body body = bodyOf(scene.people[i], placement);
-      const auto who = static_cast<std::uint16_t>(i + 1);
+      const auto who = static_cast<std::uint16_t>(scene.people[i].id);
       draw<Sphere, SphereHit>(body.head, who);
       for (const UprightCylinder* part : {&body.neck, &body.torso, &body.leftLeg, &body.rightLeg}) {
         draw<UprightCylinder, UprightCylinderHit>(*part, who);
@@ -132,23 +132,29 @@ struct Renderer::Impl {
   }
 
   void collectTruth(double t, Frame& frame) {
+    // Free of branches so that it vectorises.
+    std::uint32_t floorPixels = 0;
+    for (int p = 0; p < kPixels; ++p) {
+      const int reading = frame.depth[p] != 0;
+      frame.personIds[p] = static_cast<std::uint16_t>(reading * occupant[p]);
+      floorPixels += static_cast<std::uint32_t>(reading & (occupant[p] == 0) & roomIsFloor[p]);
+    }
+    frame.floorPixels = floorPixels;
+
     std::fill(accumulators.begin(), accumulators.end(), Accumulator{});
-    frame.floorPixels = 0;
     for (int row = 0; row < kHeight; ++row) {
       for (int column = 0; column < kWidth; ++column) {
         const int p = row * kWidth + column;
-        const std::uint16_t reading = frame.depth[p];
-        const std::uint16_t who = reading != 0 ? occupant[p] : 0;
-        frame.personIds[p] = personIdOf[who];
-        frame.floorPixels += (reading != 0) & (who == 0) & roomIsFloor[p];
-        if (who == 0) continue;
-        Accumulator& sum = accumulators[who - 1];
+        const std::uint16_t id = frame.personIds[p];
+        if (id == 0) continue;
+        const std::uint64_t reading = frame.depth[p];
+        Accumulator& sum = accumulators[indexOfId[id]];
         ++sum.pixels;
         sum.column += column;
         sum.row += row;
         sum.depth += reading;
-        sum.columnDepth += static_cast<std::uint64_t>(column) * reading;
-        sum.rowDepth += static_cast<std::uint64_t>(row) * reading;
+        sum.columnDepth += column * reading;
+        sum.rowDepth += row * reading;
       }
     }
 

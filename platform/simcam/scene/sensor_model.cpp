@@ -39,58 +39,62 @@ float normalFrom(std::uint32_t bits) {
   return (static_cast<float>(sum) - 382.5f) * (1.0f / 128.0f);
 }
 
-}  // namespace
+struct Readout {
+  float stepsAtOneMetre;  // disparity steps of a surface 1 m away
+  float sigmaSteps;
+  float nearestMm, farthestMm;
+  std::uint32_t frameKey;
+};
 
-DepthSensor::DepthSensor(const SensorModel& model) : model_(model), atEdge_(kPixels), steps_(kPixels) {}
-
-// Pixels on the border of the image never count as edges.
-void DepthSensor::markDepthEdges(const float* __restrict z) {
-  std::uint8_t* __restrict edge = atEdge_.data();
-  for (int row = 1; row + 1 < kHeight; ++row) {
-    const int first = row * kWidth + 1;
-    const int last = row * kWidth + kWidth - 2;
-    for (int p = first; p <= last; ++p) {
-      const float limit = kEdgeJump * z[p];
-      // Written without branches so that it vectorises; infinite depths compare as edges.
-      const bool flat = (std::fabs(z[p - 1] - z[p]) <= limit) & (std::fabs(z[p + 1] - z[p]) <= limit) &
-                        (std::fabs(z[p - kWidth] - z[p]) <= limit) & (std::fabs(z[p + kWidth] - z[p]) <= limit);
-      edge[p] = !flat;
-    }
-  }
+// One pixel's reading; atEdge is 1 next to a depth edge, else 0. Free of branches
+// so that the loops over a row vectorise. A ray that meets nothing has an infinite
+// depth and 0 disparity steps; a lost edge pixel gets 0 steps too; fewer than one
+// step reads as out of range.
+inline std::uint16_t readingOf(const Readout& r, float trueDepth, int p, int atEdge) {
+  const std::uint32_t bits = mix(r.frameKey + static_cast<std::uint32_t>(p) * 0x85ebca6bu);
+  const float measured = r.stepsAtOneMetre / trueDepth + r.sigmaSteps * normalFrom(bits) + 0.5f;
+  const int kept = 1 - (atEdge & static_cast<int>(bits >> 31));
+  const int steps = std::max(kept * static_cast<int>(std::min(measured, 1e6f)), 1);
+  const float reading = r.stepsAtOneMetre * 1000.0f / static_cast<float>(steps);
+  const int inRange = (reading >= r.nearestMm) & (reading <= r.farthestMm);
+  return static_cast<std::uint16_t>(inRange * static_cast<int>(reading + 0.5f));
 }
 
-void DepthSensor::read(std::uint32_t frameId, const float* __restrict trueDepth, std::uint16_t* __restrict depth) {
+}  // namespace
+
+DepthSensor::DepthSensor(const SensorModel& model) : model_(model) {}
+
+void DepthSensor::read(std::uint32_t frameId, const float* __restrict z, std::uint16_t* __restrict depth) const {
   if (!model_.enabled) {
     const float deviceMax = kMaxDepth / 1000.0f;
     for (int p = 0; p < kPixels; ++p) {
-      depth[p] = trueDepth[p] <= deviceMax ? static_cast<std::uint16_t>(trueDepth[p] * 1000.0f + 0.5f) : 0;
+      depth[p] = z[p] <= deviceMax ? static_cast<std::uint16_t>(z[p] * 1000.0f + 0.5f) : 0;
     }
     return;
   }
 
-  markDepthEdges(trueDepth);
-  const std::uint8_t* __restrict edge = atEdge_.data();
-  float* __restrict steps = steps_.data();
   const float stepsAtOneMetre = baselineFocal() * kStepsPerPixel;
-  const float sigmaSteps = kErrorPerSquareMetre * stepsAtOneMetre;
-  const float nearestMm = kNearest * 1000.0f;
-  const float farthestMm = std::min(model_.range, kMaxDepth / 1000.0f) * 1000.0f;
-  const std::uint32_t frameKey = mix(mix(model_.seed) ^ (frameId * 0x9e3779b9u));
-
-  // Both loops are free of branches so that they vectorise. A ray that meets
-  // nothing has an infinite depth and 0 disparity steps; a lost edge pixel gets 0
-  // steps too; fewer than one step reads as out of range.
-  for (int p = 0; p < kPixels; ++p) {
-    const std::uint32_t bits = mix(frameKey + static_cast<std::uint32_t>(p) * 0x85ebca6bu);
-    const float measured = stepsAtOneMetre / trueDepth[p] + sigmaSteps * normalFrom(bits) + 0.5f;
-    const float kept = static_cast<float>(1 - (edge[p] & (bits >> 31)));
-    steps[p] = kept * (measured < 1e6f ? measured : 1e6f);
+  const Readout readout{stepsAtOneMetre, kErrorPerSquareMetre * stepsAtOneMetre, kNearest * 1000.0f,
+                        std::min(model_.range, kMaxDepth / 1000.0f) * 1000.0f,
+                        mix(mix(model_.seed) ^ (frameId * 0x9e3779b9u))};
+  // Pixels on the border of the image never count as edges.
+  for (int column = 0; column < kWidth; ++column) {
+    const int last = kPixels - kWidth + column;
+    depth[column] = readingOf(readout, z[column], column, 0);
+    depth[last] = readingOf(readout, z[last], last, 0);
   }
-  for (int p = 0; p < kPixels; ++p) {
-    const int whole = std::max(static_cast<int>(steps[p]), 1);
-    const float reading = stepsAtOneMetre * 1000.0f / static_cast<float>(whole);
-    const int inRange = (reading >= nearestMm) & (reading <= farthestMm);
-    depth[p] = static_cast<std::uint16_t>(inRange * static_cast<int>(reading + 0.5f));
+  for (int row = 1; row + 1 < kHeight; ++row) {
+    const int first = row * kWidth;
+    const int last = first + kWidth - 1;
+    depth[first] = readingOf(readout, z[first], first, 0);
+    depth[last] = readingOf(readout, z[last], last, 0);
+    for (int p = first + 1; p < last; ++p) {
+      // Infinite depths compare as edges.
+      const float limit = kEdgeJump * z[p];
+      const bool flat = (std::fabs(z[p - 1] - z[p]) <= limit) & (std::fabs(z[p + 1] - z[p]) <= limit) &
+                        (std::fabs(z[p - kWidth] - z[p]) <= limit) & (std::fabs(z[p + kWidth] - z[p]) <= limit);
+      depth[p] = readingOf(readout, z[p], p, !flat);
+    }
   }
 }
 

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "simcam/scene.h"
 
@@ -15,14 +14,10 @@ class DepthSensor {
   // trueDepth: kPixels depths in metres (infinite where the ray meets nothing).
   // depth: kPixels readings in millimetres, 0 for no reading. With the model off
   // the readings are the true depths up to the device's maximum.
-  void read(std::uint32_t frameId, const float* trueDepth, std::uint16_t* depth);
+  void read(std::uint32_t frameId, const float* trueDepth, std::uint16_t* depth) const;
 
  private:
-  void markDepthEdges(const float* trueDepth);
-
   SensorModel model_;
-  std::vector<std::uint8_t> atEdge_;  // kPixels, 1 next to a jump in depth
-  std::vector<float> steps_;          // kPixels, measured disparity in steps
 };
 
 }  // namespace crowdscope::simcam
