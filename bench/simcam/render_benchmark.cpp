@@ -1,6 +1,9 @@
 // Rendering one 640 x 480 frame with the sensor model on: the camera's cost per frame.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "simcam/renderer.h"
 #include "simcam/scene_file.h"
 
@@ -41,7 +44,14 @@ void renderFrame(benchmark::State& state) {
   state.counters["visible people"] = static_cast<double>(frame.people.size());
 }
 
-BENCHMARK(renderFrame)->Arg(0)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+// With --benchmark_repetitions, the fastest repetition is the figure least
+// disturbed by other work on a shared machine.
+BENCHMARK(renderFrame)
+    ->Arg(0)
+    ->Arg(4)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 
 }  // namespace
 

@@ -16,23 +16,21 @@ namespace {
 
 struct ScreenRect {
   int left = 0, top = 0, right = -1, bottom = -1;  // inclusive
-  float nearest = 0;                              // no point of the shape is nearer
 };
 
 // The pixels that a shape inside `bounds` may cover.
 ScreenRect screenRectOf(const CameraRig& rig, const Bounds& bounds) {
-  ScreenRect rect{kWidth, kHeight, -1, -1, kMiss};
+  ScreenRect rect{kWidth, kHeight, -1, -1};
   for (int corner = 0; corner < 8; ++corner) {
     const Vec3 world{corner & 1 ? bounds.high.x : bounds.low.x, corner & 2 ? bounds.high.y : bounds.low.y,
                      corner & 4 ? bounds.high.z : bounds.low.z};
     const Vec3 c = rig.toCamera(world);
-    if (c.z < 0.01f) return {0, 0, kWidth - 1, kHeight - 1, 0};  // reaches behind the camera
+    if (c.z < 0.01f) return {0, 0, kWidth - 1, kHeight - 1};  // reaches behind the camera
     const Vec3 p = realWorldToProjective(c);
     rect.left = std::min(rect.left, static_cast<int>(std::floor(p.x)));
     rect.right = std::max(rect.right, static_cast<int>(std::ceil(p.x)));
     rect.top = std::min(rect.top, static_cast<int>(std::floor(p.y)));
     rect.bottom = std::max(rect.bottom, static_cast<int>(std::ceil(p.y)));
-    rect.nearest = std::min(rect.nearest, c.z);
   }
   rect.left = std::max(rect.left, 0);
   rect.top = std::max(rect.top, 0);
@@ -108,12 +106,10 @@ struct Renderer::Impl {
       std::uint16_t* owner = &occupant[row * kWidth];
       const ColumnSpan span = hit.columns(start, step, rect.left, rect.right);
       for (int column = span.first; column <= span.last; ++column) {
-        if (z[column] <= rect.nearest) continue;
         const float t = hit(start + static_cast<float>(column) * step);
-        if (t < z[column]) {
-          z[column] = t;
-          owner[column] = who;
-        }
+        const bool nearer = t < z[column];
+        z[column] = pick(nearer, t, z[column]);
+        owner[column] = static_cast<std::uint16_t>(owner[column] + nearer * (who - owner[column]));
       }
     }
   }
@@ -183,6 +179,9 @@ struct Renderer::Impl {
 Renderer::Renderer(const Scene& scene) : impl_(std::make_unique<Impl>(scene)) {}
 Renderer::~Renderer() = default;
 
+// Built twice, for AVX2 and for any x86-64, the faster picked when loaded: the
+// per-pixel loops inlined here vectorise twice as wide with it.
+__attribute__((target_clones("avx2", "default")))
 void Renderer::render(std::uint32_t frameId, std::uint64_t timestamp, Frame& frame) {
   Impl& r = *impl_;
   const double t = r.sceneTime(timestamp);

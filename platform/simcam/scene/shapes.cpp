@@ -54,6 +54,7 @@ UprightCylinderHit::UprightCylinderHit(const UprightCylinder& cylinder, Vec3 ori
   originAlong_ = dx * scaledAlong_.x + dz * scaledAlong_.z;
   originY_ = origin.y;
   outside_ = originAcross_ * originAcross_ + originAlong_ * originAlong_ - 1;
+  capY_ = origin.y > top_ ? top_ : origin.y < bottom_ ? bottom_ : std::numeric_limits<float>::quiet_NaN();
 }
 
 ColumnSpan SphereHit::columns(Vec3 rowStart, Vec3 step, int left, int right) const {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "simcam/geometry.h"
@@ -70,39 +72,52 @@ class UprightCylinderHit {
   float originAcross_, originAlong_, originY_;
   float outside_;
   float bottom_, top_;
+  float capY_;  // of the cap facing the camera; NaN when the camera sees neither
 };
 
-// Inline: they run for every pixel a person may cover.
-// The nearer root of a t^2 + 2 b t + c = 0 when the origin is outside (c > 0).
-inline float nearerRoot(float a, float b, float c) {
-  if (c <= 0 || a <= 0) return kMiss;
-  const float discriminant = b * b - a * c;
-  if (discriminant < 0) return kMiss;
-  const float t = (-b - std::sqrt(discriminant)) / a;
-  return t > 0 ? t : kMiss;
+// Inline and free of branches: they run for every pixel a person may cover, in
+// loops that vectorise.
+
+// `condition ? yes : no` for floats, as a bit mask (the compiler keeps a float
+// ?: as a branch, which stops the loop from vectorising).
+inline float pick(bool condition, float yes, float no) {
+  std::uint32_t yesBits, noBits;
+  std::memcpy(&yesBits, &yes, sizeof yesBits);
+  std::memcpy(&noBits, &no, sizeof noBits);
+  const std::uint32_t mask = 0u - static_cast<std::uint32_t>(condition);
+  const std::uint32_t bits = (yesBits & mask) | (noBits & ~mask);
+  float result;
+  std::memcpy(&result, &bits, sizeof result);
+  return result;
 }
 
+// A sphere or the side of a cylinder: the nearer root of a t^2 + 2 b t + c, which
+// only counts where the discriminant is not negative and the root is ahead.
 inline float SphereHit::operator()(Vec3 direction) const {
-  return nearerRoot(dot(direction, direction), dot(fromCenter_, direction), outside_);
+  const float a = dot(direction, direction);
+  const float b = dot(fromCenter_, direction);
+  const float discriminant = b * b - a * outside_;
+  const float t = (-b - std::sqrt(std::fabs(discriminant))) / a;
+  return pick((outside_ > 0) & (discriminant >= 0) & (t > 0), t, kMiss);
 }
 
 inline float UprightCylinderHit::operator()(Vec3 direction) const {
   const float across = direction.x * scaledAcross_.x + direction.z * scaledAcross_.z;
   const float along = direction.x * scaledAlong_.x + direction.z * scaledAlong_.z;
-  const float side = nearerRoot(across * across + along * along,
-                                originAcross_ * across + originAlong_ * along, outside_);
-  if (side == kMiss) return kMiss;
+  const float a = across * across + along * along;
+  const float b = originAcross_ * across + originAlong_ * along;
+  const float discriminant = b * b - a * outside_;
+  const float side = (-b - std::sqrt(std::fabs(discriminant))) / a;
+  const bool meets = (outside_ > 0) & (discriminant >= 0) & (side > 0);
   const float y = originY_ + side * direction.y;
-  if (y >= bottom_ && y <= top_) return side;
-  // The ray passes above or below the side wall where it meets it: it can only
-  // enter through the cap on that side.
-  const float capY = y > top_ ? top_ : bottom_;
-  if (direction.y == 0) return kMiss;
-  const float t = (capY - originY_) / direction.y;
-  if (t <= side) return kMiss;
-  const float a = originAcross_ + t * across;
-  const float b = originAlong_ + t * along;
-  return a * a + b * b <= 1 ? t : kMiss;
+  const bool sideHit = meets & (y >= bottom_) & (y <= top_);
+  // A ray that meets the side above or below the cylinder can still enter it
+  // through the cap facing the camera, later than that.
+  const float cap = (capY_ - originY_) / direction.y;
+  const float capAcross = originAcross_ + cap * across;
+  const float capAlong = originAlong_ + cap * along;
+  const bool capHit = meets & (cap > side) & (capAcross * capAcross + capAlong * capAlong <= 1);
+  return pick(sideHit, side, pick(capHit, cap, kMiss));
 }
 
 // Static room parts, hit once per pixel when the room is rendered.
