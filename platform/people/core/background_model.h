@@ -8,9 +8,10 @@
 // Readings of 0 (no depth) are never foreground.
 //
 // Foreground that no user takes for long enough (a chair put down, a coat on a
-// hook) joins the background. A pixel can also be made unknown, so that
-// whatever it shows is foreground until it is learned again: the way to hand a
-// person who stood still from the first frame to the users.
+// hook) joins the background. A pixel can also be marked as hiding the
+// background: its reading stays foreground until a farther one reveals what is
+// behind. That is how a person who stood there from the first frame is handed
+// to the users.
 #pragma once
 
 #include <algorithm>
@@ -24,7 +25,7 @@
 namespace crowdscope::people {
 
 struct BackgroundSettings {
-  DepthTolerance margin{60.0f, 12.0f};  // how far in front of the background foreground starts
+  DepthTolerance margin{50.0f, 4.5f};   // how far in front of the background foreground starts
   uint8_t framesToReveal = 2;           // farther readings in a row that replace the background
   uint8_t framesToAbsorb = 90;          // frames of foreground without a user that become background
 };
@@ -37,7 +38,8 @@ class BackgroundModel {
         framesToAbsorb_(settings.framesToAbsorb),
         background_(pixelCount, 0),
         farther_(pixelCount, 0),
-        unowned_(pixelCount, 0) {}
+        unowned_(pixelCount, 0),
+        hiding_(pixelCount, 0) {}
 
   // Learns from one reading of a pixel and says whether it lies in front of the
   // background.
@@ -48,7 +50,6 @@ class BackgroundModel {
       background = depth;
       return false;
     }
-    if (background == kUnknown) return true;
     const int margin = margin_.at(background);
     if (depth + margin < background) {
       farther_[pixel] = 0;
@@ -58,10 +59,12 @@ class BackgroundModel {
       if (++farther_[pixel] >= framesToReveal_) {
         background = depth;
         farther_[pixel] = 0;
+        hiding_[pixel] = 0;
       }
       return false;
     }
     farther_[pixel] = 0;
+    if (hiding_[pixel] != 0) return true;
     background = static_cast<uint16_t>(background + (depth - background) / 8);
     return false;
   }
@@ -71,6 +74,7 @@ class BackgroundModel {
     if (++unowned_[pixel] >= framesToAbsorb_) {
       background_[pixel] = depth;
       unowned_[pixel] = 0;
+      hiding_[pixel] = 0;
     }
   }
 
@@ -79,12 +83,15 @@ class BackgroundModel {
     std::fill(unowned_.begin() + begin, unowned_.begin() + end, uint8_t{0});
   }
 
-  void forget(size_t pixel) { background_[pixel] = kUnknown; }
+  // The pixel shows, at this depth, something in front of the background.
+  void markHiding(size_t pixel, uint16_t depth) {
+    background_[pixel] = depth;
+    hiding_[pixel] = 1;
+  }
 
   uint16_t background(size_t pixel) const { return background_[pixel]; }
 
  private:
-  static constexpr uint16_t kUnknown = 0xffff;
 
   DepthTable margin_;
   uint8_t framesToReveal_;
@@ -92,6 +99,7 @@ class BackgroundModel {
   std::vector<uint16_t> background_;
   std::vector<uint8_t> farther_;  // farther readings in a row
   std::vector<uint8_t> unowned_;  // frames of foreground without a user
+  std::vector<uint8_t> hiding_;   // the reading hides the background
 };
 
 }  // namespace crowdscope::people

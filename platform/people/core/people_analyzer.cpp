@@ -29,11 +29,12 @@ void PeopleAnalyzer::analyze(const uint16_t* depth) {
 void PeopleAnalyzer::findStandingPeople(const uint16_t* depth, const Plane& floor) {
   segmenter_.segmentAboveFloor(depth, floor);
   const std::vector<Component>& components = segmenter_.components();
-  const float focal = projection_.focalLength();
   for (const Run& run : segmenter_.runs()) {
-    if (!looksLikeStandingPerson(components[run.component], focal)) continue;
+    if (!looksLikeStandingPerson(components[run.component])) continue;
     const size_t rowStart = static_cast<size_t>(run.row) * projection_.width();
-    for (int column = run.begin; column < run.end; ++column) background_.forget(rowStart + column);
+    for (size_t pixel = rowStart + run.begin; pixel < rowStart + run.end; ++pixel) {
+      background_.markHiding(pixel, depth[pixel]);
+    }
   }
 }
 

@@ -7,10 +7,9 @@
 
 namespace crowdscope::people {
 
-inline bool looksLikeStandingPerson(const Component& component, float focalLength) {
+inline bool looksLikeStandingPerson(const Component& component) {
   if (component.pixels == 0 || component.atTop) return false;
-  const float meanDepth = static_cast<float>(component.sumZ / component.pixels);
-  const float width = (component.right - component.left + 1) * meanDepth / focalLength;
+  const float width = component.width;
   return component.top >= 1200.0f && component.top <= 2300.0f && component.bottom <= 400.0f &&
          width <= 1000.0f && component.top >= 1.5f * width && component.area >= 0.1 &&
          component.area <= 2.0;

@@ -168,6 +168,10 @@ void Segmenter::buildComponents(const Plane* floor) {
     component.atTop = component.atTop || run.row == 0;
     component.atSide = component.atSide || run.begin == 0 || run.end == projection_.width();
   }
+  for (Component& component : components_) {
+    component.width = float((component.right - component.left + 1) * component.sumZ /
+                            component.pixels / focal);
+  }
 }
 
 }  // namespace crowdscope::people

@@ -17,7 +17,7 @@
 namespace crowdscope::people {
 
 struct SegmenterSettings {
-  DepthTolerance surfaceJump{50.0f, 10.0f};  // largest step between neighbours of one surface
+  DepthTolerance surfaceJump{100.0f, 4.0f};  // largest step between neighbours of one surface
   float minHeightAboveFloor = 80.0f;         // lower foreground is shadow or noise on the floor
   uint16_t minDepth = 300;                   // closer readings are not trusted
 };
@@ -39,6 +39,7 @@ struct Component {
   float top = -1e9f;                    // highest run above the floor (mean height of the run)
   float bottom = 1e9f;                  // lowest run above the floor
   int left = 0, right = 0, firstRow = 0, lastRow = 0;
+  float width = 0;      // millimetres across, at the component's mean depth
   bool atTop = false;   // touches the top edge of the picture
   bool atSide = false;  // touches the left or right edge
 

@@ -1,13 +1,14 @@
 // Keeps people's numbers from frame to frame.
 //
 // Each frame the tracker decides which users every foreground component holds:
-// components the size of a person are matched to the users' predicted positions
-// on the floor, nearest first; a component that two users walked into together
-// is shared by both (its pixels are then split between them by position); small
-// pieces near a user are that user's arm or a part cut off by an occluder; a
-// person-sized component near no user is a new user, who takes the lowest free
-// number. A user who shows no pixels keeps their number for a while, so that a
-// brief occlusion does not renumber them.
+// components the size of a person (bodies) are matched to the users' predicted
+// positions on the floor, nearest first; a body that two users walked into
+// together is shared by both (its pixels are then split between them by
+// position); pieces near a user are that user's arm or parts cut apart by
+// someone in front; a body near no user is a hidden user come back or a new
+// user, who takes the lowest free number (or waits for one while all sixteen
+// are taken). A user who shows no pixels keeps
+// their number for a while, so that a brief occlusion does not renumber them.
 #pragma once
 
 #include <array>
@@ -32,8 +33,11 @@ struct TrackerSettings {
   float gate = 600.0f;             // millimetres from a user's predicted position
   float gateGrowthPerFrame = 40.0f;
   float maxGate = 1200.0f;
-  float pieceReach = 400.0f;       // how far from a user its pieces may lie
+  float pieceReach = 450.0f;       // how far from a user its pieces may lie
+  float reacquireReach = 2000.0f;  // how far from where a hidden user was they may reappear
   float minShare = 0.2f;           // of a shared component, or the share goes to the others
+  float minBodyShare = 0.4f;       // of a user's usual area, for a body to be theirs alone
+  float insideShare = 0.8f;        // of a body's half width: a user predicted within shares it
   int framesToForget = 30;         // unseen frames before a number is given up
 };
 
@@ -54,19 +58,22 @@ struct TrackedUser {
   Vec3 velocity;      // millimetres per frame
   Vec3 centerOfMass;  // of the pixels of the last frame that showed the user
   uint32_t pixels = 0;
+  double area = 0;    // square metres the user usually shows, smoothed over frames
 };
 
 // What the pixels of one frame gave each user.
 struct UserPixelSums {
   std::array<uint32_t, kMaxUsers> pixels{};
   std::array<double, kMaxUsers> sumX{}, sumY{}, sumZ{};
+  std::array<double, kMaxUsers> area{};  // square metres
 
   void clear() { *this = UserPixelSums{}; }
-  void add(int slot, uint32_t count, double x, double y, double z) {
+  void add(int slot, uint32_t count, double x, double y, double z, double squareMetres) {
     pixels[slot] += count;
     sumX[slot] += x;
     sumY[slot] += y;
     sumZ[slot] += z;
+    area[slot] += squareMetres;
   }
 };
 
@@ -103,10 +110,13 @@ class UserTracker {
 
  private:
   float gateOf(int slot) const;
-  void matchPeople(const std::vector<Component>& components, const Plane* floor);
-  void shareWithUnmatched(const std::vector<Component>& components, const Plane* floor);
+  void matchBodies(const std::vector<Component>& components, UserMask candidates,
+                   const Plane* floor);
+  void attachPieces(const std::vector<Component>& components, const Plane* floor);
+  void shareWideBodies(const std::vector<Component>& components, const Plane* floor);
   int nearestUser(Vec3 point, UserMask among, float reach, const Plane* floor) const;
   void placeRemaining(const std::vector<Component>& components, const Plane* floor);
+  UserMask hidden() const;
   int startUser(Vec3 position);
 
   TrackerSettings settings_;
@@ -115,7 +125,7 @@ class UserTracker {
   UserMask matched_ = 0;  // users given a component in this frame
   UserMask started_ = 0;  // users new in this frame
   std::vector<UserMask> owners_;
-  std::vector<int32_t> people_;  // indices of person-sized components
+  std::vector<int32_t> bodies_;  // components big enough to be a person, or most of one
   UserIdList newUsers_, lostUsers_, exitedUsers_, reenteredUsers_;
 };
 
