@@ -1,0 +1,69 @@
+// The module against the simulated camera's ground truth, scene by scene. The
+// limits sit just under what the module reaches, so that a regression fails.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "evaluation.h"
+
+namespace crowdscope::evaluate {
+namespace {
+
+struct SceneLimits {
+  const char* scene;  // in the simulated camera's scenes folder
+  int frames;
+  double minMota;
+  uint64_t maxSwitches;
+  uint64_t maxFalseUsers;
+  int maxFramesToLabel;
+};
+
+std::ostream& operator<<(std::ostream& out, const SceneLimits& limits) { return out << limits.scene; }
+
+// The floor, on every scene that shows one.
+constexpr double kMaxFloorAngle = 0.15;  // degrees
+constexpr double kMaxFloorOffset = 8.0;  // millimetres
+
+class SceneEvaluation : public ::testing::TestWithParam<SceneLimits> {};
+
+TEST_P(SceneEvaluation, MeetsItsLimits) {
+  const SceneLimits& limits = GetParam();
+  std::ifstream file(std::string(CROWDSCOPE_SIMCAM_SCENES) + "/" + limits.scene);
+  ASSERT_TRUE(file) << "cannot read " << limits.scene;
+  std::stringstream text;
+  text << file.rdbuf();
+
+  const Evaluation evaluation = evaluateScene(text.str(), limits.frames);
+  const Report& report = evaluation.report;
+  printReport(report, limits.scene);
+  EXPECT_EQ(evaluation.failedWaits, 0);
+  EXPECT_GE(report.mota(), limits.minMota);
+  EXPECT_LE(report.switches, limits.maxSwitches);
+  EXPECT_LE(report.falseUsers, limits.maxFalseUsers);
+  EXPECT_LE(report.maxFramesToLabel, limits.maxFramesToLabel);
+  EXPECT_EQ(report.peopleNeverLabelled, 0);
+  EXPECT_EQ(report.floorMissedFrames, 0u);
+  EXPECT_EQ(report.floorFalseFrames, 0u);
+  EXPECT_LE(report.maxFloorAngle, kMaxFloorAngle);
+  EXPECT_LE(report.maxFloorOffset, kMaxFloorOffset);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, SceneEvaluation,
+    ::testing::Values(SceneLimits{"default.yaml", 900, 0.998, 0, 0, 1},
+                      SceneLimits{"crowd_16.yaml", 600, 0.955, 45, 15, 20},
+                      SceneLimits{"side_by_side_and_crossing.yaml", 600, 0.99, 2, 0, 0},
+                      SceneLimits{"standing_minute.yaml", 1800, 0.999, 0, 0, 0},
+                      SceneLimits{"empty_room_noise.yaml", 1800, 1.0, 0, 0, 0},
+                      SceneLimits{"high_steep_camera.yaml", 600, 0.999, 0, 0, 0},
+                      SceneLimits{"low_tilted_camera.yaml", 600, 0.999, 0, 0, 0},
+                      SceneLimits{"floor_hidden.yaml", 600, 0.999, 0, 0, 0}),
+    [](const ::testing::TestParamInfo<SceneLimits>& scene) {
+      const std::string file = scene.param.scene;
+      return file.substr(0, file.find('.'));
+    });
+
+}  // namespace
+}  // namespace crowdscope::evaluate
