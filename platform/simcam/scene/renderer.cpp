@@ -179,9 +179,6 @@ struct Renderer::Impl {
 Renderer::Renderer(const Scene& scene) : impl_(std::make_unique<Impl>(scene)) {}
 Renderer::~Renderer() = default;
 
-// Built twice, for AVX2 and for any x86-64, the faster picked when loaded: the
-// per-pixel loops inlined here vectorise twice as wide with it.
-__attribute__((target_clones("avx2", "default")))
 void Renderer::render(std::uint32_t frameId, std::uint64_t timestamp, Frame& frame) {
   Impl& r = *impl_;
   const double t = r.sceneTime(timestamp);

@@ -64,8 +64,6 @@ inline std::uint16_t readingOf(const Readout& r, float trueDepth, int p, int atE
 
 DepthSensor::DepthSensor(const SensorModel& model) : model_(model) {}
 
-// Built for AVX2 and for any x86-64, as Renderer::render is.
-__attribute__((target_clones("avx2", "default")))
 void DepthSensor::read(std::uint32_t frameId, const float* __restrict z, std::uint16_t* __restrict depth) const {
   if (!model_.enabled) {
     const float deviceMax = kMaxDepth / 1000.0f;
