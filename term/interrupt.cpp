@@ -1,5 +1,7 @@
 #include "term/interrupt.h"
 
+#include "term/terminal.h"
+
 #include <signal.h>
 
 #include <csignal>
@@ -8,7 +10,14 @@ namespace {
 
 volatile std::sig_atomic_t interrupted = 0;
 
-void on_sigint(int) { interrupted = 1; }
+void on_sigint(int) {
+  if (interrupted) {
+    restore_terminal_settings();
+    signal(SIGINT, SIG_DFL);
+    raise(SIGINT);
+  }
+  interrupted = 1;
+}
 
 }  // namespace
 

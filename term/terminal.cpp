@@ -4,17 +4,20 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
 termios saved_terminal;
+volatile std::sig_atomic_t terminal_saved = 0;
 
 }  // namespace
 
 void raw_terminal() {
   tcgetattr(STDIN_FILENO, &saved_terminal);
+  terminal_saved = 1;
   termios raw = saved_terminal;
   std::atexit(reset_terminal);
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
@@ -23,7 +26,11 @@ void raw_terminal() {
 
 void reset_terminal() {
   std::printf("Resetting terminal...\n");
-  tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
+  restore_terminal_settings();
+}
+
+void restore_terminal_settings() {
+  if (terminal_saved) tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
 }
 
 int key_waiting() {

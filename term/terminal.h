@@ -10,6 +10,10 @@ void raw_terminal();
 // Exit hook: prints "Resetting terminal..." and puts the saved settings back.
 void reset_terminal();
 
+// Puts the saved settings back, if raw_terminal changed them, and prints
+// nothing: safe inside a signal handler.
+void restore_terminal_settings();
+
 // The number of descriptors ready for reading (0 or 1) on standard input,
 // without waiting; negative when the poll fails.
 int key_waiting();

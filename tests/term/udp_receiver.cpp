@@ -40,4 +40,26 @@ std::optional<Datagram> UdpReceiver::receive(int timeoutMilliseconds) {
   return datagram;
 }
 
+DatagramCollector::DatagramCollector()
+    : thread_([this] {
+        while (!stopping_) {
+          auto datagram = receiver_.receive(20);
+          if (!datagram) continue;
+          const std::lock_guard<std::mutex> lock(mutex_);
+          received_.push_back(std::move(*datagram));
+        }
+      }) {}
+
+DatagramCollector::~DatagramCollector() {
+  stopping_ = true;
+  if (thread_.joinable()) thread_.join();
+}
+
+std::vector<Datagram> DatagramCollector::stop() {
+  stopping_ = true;
+  if (thread_.joinable()) thread_.join();
+  while (auto datagram = receiver_.receive(200)) received_.push_back(std::move(*datagram));
+  return received_;
+}
+
 }  // namespace crowdscope::testing

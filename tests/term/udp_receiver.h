@@ -2,9 +2,12 @@
 // receiving the tracker's datagrams in tests.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace crowdscope::testing {
@@ -27,6 +30,29 @@ class UdpReceiver {
  private:
   int socket_ = -1;
   int port_ = 0;
+};
+
+// Receives on its own thread from construction on, so that no datagram of a
+// long run is dropped while the test reads the program's output.
+class DatagramCollector {
+ public:
+  DatagramCollector();
+  ~DatagramCollector();
+  DatagramCollector(const DatagramCollector&) = delete;
+  DatagramCollector& operator=(const DatagramCollector&) = delete;
+
+  std::string portText() const { return receiver_.portText(); }
+
+  // Stops receiving once nothing more has come for a moment; every datagram
+  // received, in arrival order.
+  std::vector<Datagram> stop();
+
+ private:
+  UdpReceiver receiver_;
+  std::atomic<bool> stopping_{false};
+  std::mutex mutex_;
+  std::vector<Datagram> received_;
+  std::thread thread_;
 };
 
 }  // namespace crowdscope::testing

@@ -1,0 +1,149 @@
+#include "terminal_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace crowdscope::testing {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int millisecondsLeft(Clock::time_point deadline) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+[[noreturn]] void runChild(const std::string& program, const ProcessOptions& options) {
+  if (options.input == StandardInput::DevNull) {
+    const int devNull = open("/dev/null", O_RDONLY);
+    dup2(devNull, STDIN_FILENO);
+    close(devNull);
+  } else if (options.input == StandardInput::Closed) {
+    close(STDIN_FILENO);
+  }
+  if (options.interruptPendingAtStart) {
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    sigprocmask(SIG_BLOCK, &interrupt, nullptr);
+    raise(SIGINT);
+  }
+  setenv("OPEN_NI_INSTALL_PATH", options.openNiInstallPath.c_str(), 1);
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& argument : options.arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
+}  // namespace
+
+TerminalProcess::TerminalProcess(const std::string& program, const ProcessOptions& options) {
+  termios settings{};
+  cfmakeraw(&settings);
+  settings.c_iflag = ICRNL | IXON;
+  settings.c_oflag = OPOST | ONLCR;
+  settings.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN;
+  settings.c_cflag = CS8 | CREAD;
+  settings.c_cc[VINTR] = 3;  // Ctrl-C
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
+  cfsetspeed(&settings, B38400);
+  winsize size{24, 200, 0, 0};
+  pid_ = forkpty(&master_, nullptr, &settings, &size);
+  if (pid_ < 0) throw std::runtime_error("forkpty failed");
+  if (pid_ == 0) runChild(program, options);
+}
+
+TerminalProcess::~TerminalProcess() {
+  if (!exited_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  close(master_);
+}
+
+TerminalProcess::Read TerminalProcess::readSome(int timeoutMilliseconds) {
+  pollfd ready{master_, POLLIN, 0};
+  if (poll(&ready, 1, timeoutMilliseconds) <= 0) return Read::Nothing;
+  char buffer[4096];
+  const ssize_t size = read(master_, buffer, sizeof buffer);
+  if (size < 0 && errno == EINTR) return Read::Nothing;
+  if (size <= 0) return Read::End;  // EIO: the child's side is closed
+  output_.append(buffer, static_cast<size_t>(size));
+  return Read::Data;
+}
+
+std::optional<size_t> TerminalProcess::waitFor(const std::string& text, int timeoutMilliseconds,
+                                               size_t from) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+  for (;;) {
+    const size_t found = output_.find(text, from);
+    if (found != std::string::npos) return found + text.size();
+    if (millisecondsLeft(deadline) == 0 || readSome(millisecondsLeft(deadline)) == Read::End) {
+      return std::nullopt;
+    }
+  }
+}
+
+size_t TerminalProcess::countAfter(const std::string& text, int readMilliseconds) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(readMilliseconds);
+  while (millisecondsLeft(deadline) > 0 && readSome(millisecondsLeft(deadline)) != Read::End) {
+  }
+  size_t count = 0;
+  for (size_t at = output_.find(text); at != std::string::npos; at = output_.find(text, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+void TerminalProcess::type(const std::string& bytes) {
+  if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    throw std::runtime_error("cannot type into the pseudo-terminal");
+  }
+}
+
+void TerminalProcess::signal(int signalNumber) { kill(pid_, signalNumber); }
+
+termios TerminalProcess::terminalSettings() const {
+  termios settings{};
+  tcgetattr(master_, &settings);
+  return settings;
+}
+
+std::optional<int> TerminalProcess::waitForExit(int timeoutMilliseconds) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+  int status = 0;
+  while (!exited_) {
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      exited_ = true;
+    } else if (millisecondsLeft(deadline) == 0) {
+      return std::nullopt;
+    } else {
+      readSome(std::min(millisecondsLeft(deadline), 20));
+    }
+  }
+  // What the child wrote last is still in the terminal.
+  while (readSome(200) == Read::Data) {
+  }
+  if (!WIFEXITED(status)) return std::nullopt;
+  return WEXITSTATUS(status);
+}
+
+std::string terminalTrackerPath() { return CROWDSCOPE_TERM_PROGRAM; }
+
+}  // namespace crowdscope::testing
