@@ -47,11 +47,18 @@ struct Session {
     app->setup();
     app->update();
   }
-  ~Session() { delete app; }
+  ~Session() {
+    delete app;
+    glutExit();  // let go of the X server before it is stopped
+  }
 };
 
+// Made at the first benchmark, ended in main: the application must go while the
+// sensor's modules are still loaded, and the X server must not outlive the run.
+std::unique_ptr<Session> shared;
+
 Session& session() {
-  static Session* shared = new Session;  // kept to the end, like the program's application
+  if (!shared) shared = std::make_unique<Session>();
   return *shared;
 }
 
@@ -136,4 +143,11 @@ BENCHMARK(BM_UpdateAndDraw)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  shared.reset();
+  return 0;
+}

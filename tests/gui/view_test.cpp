@@ -6,7 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <regex>
+#include <sstream>
 #include <stdexcept>
 
 #include "depth_view.h"
@@ -99,6 +99,24 @@ class DepthViewTest : public ::testing::Test {
   std::optional<TrackerWindow> tracker_;
   Screenshot shot_;
 };
+
+// Whether a line reports that text of three or more digits (a timestamp) was
+// not drawn for want of a font.
+bool reports_undrawn_number(const std::string& output) {
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    const std::string tail = "\" not drawn";
+    const size_t open = line.rfind(", \"");
+    if (line.rfind("ofTrueTypeFont::drawString: no font loaded from \"", 0) != 0 ||
+        open == std::string::npos || line.size() < open + 3 + tail.size() ||
+        line.compare(line.size() - tail.size(), tail.size(), tail) != 0) {
+      continue;
+    }
+    const std::string text = line.substr(open + 3, line.size() - tail.size() - open - 3);
+    if (text.size() >= 3 && text.find_first_not_of("0123456789") == std::string::npos) return true;
+  }
+  return false;
+}
 
 // A copy of the program three folders down in a temporary tree that has no
 // data folder, so that ../../../data/frabk.ttf is not there.
@@ -265,8 +283,7 @@ TEST_F(DepthViewTest, WithoutTheFontEverythingButTextIsDrawn) {
                         "\", \"1\" not drawn\n"),
             std::string::npos)
       << output.substr(0, 2000);
-  EXPECT_TRUE(std::regex_search(output, std::regex("no font loaded from \"[^\"]*\", \"[0-9]{3,}\" not drawn\n")))
-      << "the timestamp's attempt is reported too";
+  EXPECT_TRUE(reports_undrawn_number(output)) << "the timestamp's attempt is reported too";
 }
 
 }  // namespace

@@ -105,6 +105,9 @@ TEST(OscSenderTest, SocketThatCannotConnectIsReportedAndSendsNothing) {
 }
 
 TEST(OscSenderTest, SocketThatCannotBeCreatedIsReportedAndSendsNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' own checks need file descriptors, which this test uses up";
+#endif
   UdpReceiver receiver;
   StdoutCapture output;
   // Use up every descriptor under a small limit, so that socket() fails.
