@@ -48,12 +48,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "    - {frames: [5, 6], status: 65537}\n",
                   {{0, 1, 33333}, {0, 2, 66666}, {65570, 2, 66666}, {0, 4, 133333},
                    {65537, 4, 133333}, {65537, 4, 133333}, {0, 7, 233333}}},
-        // No frame for 2.5 s: the 2 s wait times out, then the frames go on, their
-        // timestamps 2.5 s later on the 30 Hz grid.
+        // No frame for 3 s: the 2 s wait times out, then the frames go on, their
+        // timestamps 3 s later on the 30 Hz grid.
         FaultCase{"Stall",
                   "  stalls:\n"
-                  "    - {after_frame: 2, seconds: 2.5}\n",
-                  {{0, 1, 33333}, {0, 2, 66666}, {kTimeOut, 2, 66666}, {0, 3, 2600000}, {0, 4, 2633333}}}),
+                  "    - {after_frame: 2, seconds: 3}\n",
+                  {{0, 1, 33333}, {0, 2, 66666}, {kTimeOut, 2, 66666}, {0, 3, 3100000}, {0, 4, 3133333}}}),
     CaseName());
 
 TEST(InjectedFaults, HiddenFloorGivesNoReadingsForItsTime) {

@@ -45,29 +45,34 @@ TEST(CameraMode, ReportsMaxDepthAndAFieldOfViewWithSquarePixels) {
 }
 
 // Frame n has id n and timestamp n x 1000000 / 30 us, rounded down.
-void expectFramesOnThe30HzGrid(CameraSession& camera, int frames) {
-  for (int n = 1; n <= frames; ++n) {
-    ASSERT_EQ(camera.waitForFrame(), XN_STATUS_OK) << "frame " << n;
-    EXPECT_EQ(xnGetFrameID(camera.depth()), static_cast<XnUInt32>(n));
-    EXPECT_EQ(xnGetTimestamp(camera.depth()), static_cast<XnUInt64>(n) * 1000000 / 30) << "frame " << n;
-  }
-}
-
 TEST(CameraTiming, UnpacedFramesCountUpOnThe30HzGrid) {
   CameraSession camera(kEmptyRoom);
   ASSERT_EQ(camera.creationStatus(), XN_STATUS_OK) << statusText(camera.creationStatus());
   ASSERT_EQ(camera.start(), XN_STATUS_OK);
-  expectFramesOnThe30HzGrid(camera, 40);
+  for (XnUInt32 n = 1; n <= 40; ++n) {
+    ASSERT_EQ(camera.waitForFrame(), XN_STATUS_OK) << "frame " << n;
+    EXPECT_EQ(xnGetFrameID(camera.depth()), n);
+    EXPECT_EQ(xnGetTimestamp(camera.depth()), static_cast<XnUInt64>(n) * 1000000 / 30) << "frame " << n;
+  }
 }
 
+// A real-time camera drops a frame that is not taken before the next is due, so
+// a busy test machine may see gaps in the ids; timestamps still follow them.
 TEST(CameraTiming, RealTimeFramesComeNoFasterThan30PerSecond) {
   CameraSession camera("camera: {height: 2.3, tilt: 20}\npacing: real-time\n");
   ASSERT_EQ(camera.creationStatus(), XN_STATUS_OK) << statusText(camera.creationStatus());
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(camera.start(), XN_STATUS_OK);
-  expectFramesOnThe30HzGrid(camera, 10);
-  // Frame 10 is due 333 ms after the start; a lower bound cannot be flaky.
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(330));
+  XnUInt32 previous = 0;
+  for (int n = 1; n <= 10; ++n) {
+    ASSERT_EQ(camera.waitForFrame(), XN_STATUS_OK) << "frame " << n;
+    const XnUInt32 id = xnGetFrameID(camera.depth());
+    EXPECT_GT(id, previous);
+    EXPECT_EQ(xnGetTimestamp(camera.depth()), static_cast<XnUInt64>(id) * 1000000 / 30) << "frame " << id;
+    // Frame n is due n / 30 s after the start; a lower bound cannot be flaky.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::microseconds(id * 1000000ull / 30));
+    previous = id;
+  }
 }
 
 TEST(CameraTiming, BeforeTheFirstFrameTheMapIsEmpty) {

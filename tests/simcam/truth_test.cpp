@@ -125,6 +125,8 @@ TEST(GroundTruth, AgreesWithTheDeliveredFrames) {
     timestamps[id] = xnGetTimestamp(camera.depth());
   }
 
+  // The camera writes ahead of the reader; stopping it completes the files.
+  ASSERT_EQ(xnStopGeneratingAll(camera.context()), XN_STATUS_OK);
   const Truth truth = readTruth(truthPath);
   const auto personMaps = readPersonMap(mapPath);
   for (const auto& [id, depth] : delivered) {
