@@ -8,8 +8,8 @@
 namespace crowdscope::testing {
 
 // One person walks in from the right, stands still from about 1.5 s of scene
-// time on, and is gone at `leave` seconds; the floor is seen.
-inline std::string person_standing_until(int leave) {
+// time on, and is gone at `leave` seconds; the floor is seen unless hidden.
+inline std::string person_standing_until(int leave, bool floorHidden = false) {
   return R"(
 camera: {height: 2.3, tilt: 20, roll: 0}
 floor: true
@@ -23,21 +23,11 @@ people:
     path: [[3.5, 3.0], [0.5, 3.0]]
 sensor: {model: false}
 pacing: unpaced
-)";
+)" + (floorHidden ? "faults: {floor_hidden: [{from: 0, to: 100000}]}\n" : "");
 }
 
 inline const std::string kStandingPerson = person_standing_until(100000);
+inline const std::string kStandingPersonFloorHidden = person_standing_until(100000, true);
 inline const std::string kVisitor = person_standing_until(4);
-
-// The camera looks up past the top of the wall: nothing within range, so no
-// depth reading at all and no floor.
-inline const std::string kNothingInView = R"(
-camera: {height: 2.3, tilt: -30, roll: 0}
-floor: true
-walls:
-  - {from: [-4, 6.5], to: [4, 6.5], height: 3}
-sensor: {model: false}
-pacing: unpaced
-)";
 
 }  // namespace crowdscope::testing

@@ -58,21 +58,17 @@ class DepthViewTest : public ::testing::Test {
  protected:
   // The reference of the scene, and the window once it shows that frame's
   // depth picture around the user's marker.
-  void start(const std::string& scene, bool withUser = true,
-             const std::string& program = CROWDSCOPE_PROGRAM) {
+  void start(const std::string& scene, const std::string& program = CROWDSCOPE_PROGRAM) {
     reference_ = run_reference(scene, kSettledFrames);
-    ASSERT_EQ(reference_.users[0].present, withUser) << "the segmentation's users differ";
-    std::vector<Rect> covered;
-    if (withUser) {
-      overlay_ = overlay_of(reference_.users[0]);
-      covered = areas_of(overlay_);
-    }
+    ASSERT_TRUE(reference_.users[0].present) << "the segmentation found no user in the scene";
+    overlay_ = overlay_of(reference_.users[0]);
+    std::vector<Rect> covered = areas_of(overlay_);
     if (!reference_.frame.floorAvailable) covered.push_back(kFloorSquare);
     free_ = FreeArea(covered);
     tracker_.emplace(scene, program);
     shot_ = tracker_->waitForShot([&](const Screenshot& shot) {
       const bool squareShown = shot.count(kRed, 16, 16, 32, 32) == 256;
-      return (!withUser || markerShown(shot, kRed)) &&
+      return markerShown(shot, kRed) &&
              squareShown == !reference_.frame.floorAvailable && depthMismatches(shot) == 0;
     });
   }
@@ -160,10 +156,11 @@ TEST_F(DepthViewTest, DepthPictureWithTheUsersMarkerNumberAndBoxInItsColour) {
   expect_floor_line(tracker_->program(), reference_.frame.floorPlane);
 }
 
-TEST_F(DepthViewTest, RedSquareWhileNoFloorIsKnown) {
-  start(kNothingInView, false);
+TEST_F(DepthViewTest, RedSquareWhileTheFloorIsHidden) {
+  start(kStandingPersonFloorHidden);
   ASSERT_FALSE(reference_.frame.floorAvailable);
-  EXPECT_EQ(depthMismatches(shot_), 0) << "a picture without readings is black";
+  EXPECT_EQ(depthMismatches(shot_), 0);
+  EXPECT_TRUE(markerShown(shot_, kRed)) << "users are drawn without a floor too";
   EXPECT_EQ(shot_.count(kRed, 16, 16, 32, 32), 256) << "the square covers (16, 16) to (32, 32)";
   EXPECT_EQ(shot_.count(kRed, 15, 15, 33, 33), 256) << "and nothing around it";
   tracker_->typeKey(XK_f);  // the plane is printed even while no floor is known
@@ -264,7 +261,7 @@ TEST_F(DepthViewTest, A1280By720WindowScalesTheView) {
 
 TEST_F(DepthViewTest, WithoutTheFontEverythingButTextIsDrawn) {
   const ProgramWithoutFont program;
-  start(kStandingPerson, true, program.path());
+  start(kStandingPerson, program.path());
   // Only the marker and the box cover the picture: where the number would be,
   // the depth picture shows.
   const auto& o = overlay_;
