@@ -2,6 +2,8 @@
 // file, the line and what is wrong, and a failing node creation.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "camera_session.h"
 
 namespace crowdscope::simcam::testing {
@@ -47,12 +49,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"UnknownPacing", "pacing: fast\n", "1: pacing: expected real-time or unpaced, got 'fast'"}),
     CaseName());
 
-TEST(SceneFile, TruthFileThatCannotBeCreatedFailsCreation) {
-  CameraSession camera("truth: {path: /nonexistent-folder/truth.txt}\n");
-  EXPECT_EQ(camera.creationStatus(), XN_STATUS_ERROR) << statusText(camera.creationStatus());
-  EXPECT_EQ(camera.errorOutput(),
-            "simulated camera: cannot create the ground-truth file /nonexistent-folder/truth.txt: "
-            "No such file or directory\n");
+TEST(SceneFile, TruthFileThatCannotBeWrittenFailsCreation) {
+  for (const auto& [path, error] : {std::pair{"/nonexistent-folder/truth.txt",
+                                              "cannot create the ground-truth file /nonexistent-folder/truth.txt: "
+                                              "No such file or directory"},
+                                    std::pair{"/dev/full", "cannot write the ground-truth file /dev/full: "
+                                                           "No space left on device"}}) {
+    CameraSession camera(std::string("truth: {path: ") + path + "}\n");
+    EXPECT_EQ(camera.creationStatus(), XN_STATUS_ERROR) << statusText(camera.creationStatus());
+    EXPECT_EQ(camera.errorOutput(), std::string("simulated camera: ") + error + "\n");
+  }
 }
 
 TEST(SceneFile, WithoutOneTheBuiltInSceneIsShown) {

@@ -16,35 +16,51 @@ TruthWriter::File TruthWriter::create(const std::string& path, const char* mode)
 }
 
 TruthWriter::TruthWriter(const TruthOutput& output, const Plane& floor)
-    : truth_(create(output.path, "w")), personMap_(create(output.personMapPath, "wb")) {
+    : truthPath_(output.path),
+      personMapPath_(output.personMapPath),
+      truth_(create(output.path, "w")),
+      personMap_(create(output.personMapPath, "wb")) {
   if (!truth_) return;
   std::fprintf(truth_.get(), "crowdscope-simcam-truth 1\n");
   std::fprintf(truth_.get(), "floor %.6f %.6f %.6f %.1f %.1f %.1f\n", floor.normal.x, floor.normal.y, floor.normal.z,
                floor.point.x, floor.point.y, floor.point.z);
-  std::fflush(truth_.get());
+  if (std::fflush(truth_.get()) != 0) {
+    throw std::runtime_error("cannot write the ground-truth file " + output.path + ": " + std::strerror(errno));
+  }
 }
 
 void TruthWriter::write(const Frame& frame) {
   if (truth_) {
     std::FILE* out = truth_.get();
-    std::fprintf(out, "frame %u %llu %u %zu\n", frame.id, static_cast<unsigned long long>(frame.timestamp),
-                 frame.floorPixels, frame.people.size());
+    bool written = std::fprintf(out, "frame %u %llu %u %zu\n", frame.id, static_cast<unsigned long long>(frame.timestamp),
+                                frame.floorPixels, frame.people.size()) > 0;
     for (const PersonTruth& p : frame.people) {
-      std::fprintf(out, "person %d %.1f %.1f %.1f %.2f %.2f %.1f %.1f %.1f %.1f %u\n", p.id, p.floorPosition.x,
-                   p.floorPosition.y, p.floorPosition.z, p.centroidProjective.x, p.centroidProjective.y,
-                   p.centroidProjective.z, p.centroidRealWorld.x, p.centroidRealWorld.y, p.centroidRealWorld.z,
-                   p.pixels);
+      written = written &&
+                std::fprintf(out, "person %d %.1f %.1f %.1f %.2f %.2f %.1f %.1f %.1f %.1f %u\n", p.id, p.floorPosition.x,
+                             p.floorPosition.y, p.floorPosition.z, p.centroidProjective.x, p.centroidProjective.y,
+                             p.centroidProjective.z, p.centroidRealWorld.x, p.centroidRealWorld.y,
+                             p.centroidRealWorld.z, p.pixels) > 0;
     }
-    std::fflush(out);
+    if (!written || std::fflush(out) != 0) giveUp(truth_, truthPath_);
   }
   if (personMap_) {
     // A record: frame id (u32), 0 (u32), timestamp (u64), then the map; little-endian.
     const std::uint32_t header[4] = {frame.id, 0, static_cast<std::uint32_t>(frame.timestamp),
                                      static_cast<std::uint32_t>(frame.timestamp >> 32)};
-    std::fwrite(header, sizeof header, 1, personMap_.get());
-    std::fwrite(frame.personIds.data(), sizeof(std::uint16_t), frame.personIds.size(), personMap_.get());
-    std::fflush(personMap_.get());
+    std::FILE* out = personMap_.get();
+    const bool written = std::fwrite(header, sizeof header, 1, out) == 1 &&
+                         std::fwrite(frame.personIds.data(), sizeof(std::uint16_t), frame.personIds.size(), out) ==
+                             frame.personIds.size();
+    if (!written || std::fflush(out) != 0) giveUp(personMap_, personMapPath_);
   }
+}
+
+// A file that cannot take more (a full disk) is reported once and closed, so
+// that the camera goes on and the reader sees where the truth ends.
+void TruthWriter::giveUp(File& file, const std::string& path) {
+  std::fprintf(stderr, "simulated camera: cannot write the ground-truth file %s: %s; no more truth goes there\n",
+               path.c_str(), std::strerror(errno));
+  file.reset();
 }
 
 }  // namespace crowdscope::simcam

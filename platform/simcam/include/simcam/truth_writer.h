@@ -25,7 +25,10 @@ class TruthWriter {
   };
   using File = std::unique_ptr<std::FILE, Closer>;
   static File create(const std::string& path, const char* mode);
+  static void giveUp(File& file, const std::string& path);
 
+  std::string truthPath_;
+  std::string personMapPath_;
   File truth_;
   File personMap_;
 };
