@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "depth_table.h"
 #include "depth_tolerance.h"
 
 namespace crowdscope::people {
@@ -33,7 +32,8 @@ struct BackgroundSettings {
 class BackgroundModel {
  public:
   explicit BackgroundModel(size_t pixelCount, BackgroundSettings settings = {})
-      : margin_(settings.margin),
+      : marginBase_(settings.margin.base),
+        marginPerSquare_(settings.margin.perSquareMetre * 1e-6f),
         framesToReveal_(settings.framesToReveal),
         framesToAbsorb_(settings.framesToAbsorb),
         background_(pixelCount, 0),
@@ -41,32 +41,38 @@ class BackgroundModel {
         unowned_(pixelCount, 0),
         hiding_(pixelCount, 0) {}
 
-  // Learns from one reading of a pixel and says whether it lies in front of the
-  // background.
-  bool learn(size_t pixel, uint16_t depth) {
-    if (depth == 0) return false;
-    uint16_t& background = background_[pixel];
-    if (background == 0) {
-      background = depth;
-      return false;
+  // Learns from a row of readings (pixels first to first + count - 1) and
+  // flags those that lie in front of the background. Written without branches
+  // on the data, so that the compiler can do several pixels at once.
+  void learnRow(size_t first, const uint16_t* __restrict depth, int count,
+                uint8_t* __restrict foreground) {
+    uint16_t* __restrict background = background_.data() + first;
+    uint8_t* __restrict farther = farther_.data() + first;
+    uint8_t* __restrict hiding = hiding_.data() + first;
+    const float marginBase = marginBase_;
+    const float marginPerSquare = marginPerSquare_;
+    const int framesToReveal = framesToReveal_;
+    for (int i = 0; i < count; ++i) {
+      const int z = depth[i];
+      const int b = background[i];
+      const float bf = static_cast<float>(b);
+      const int margin = static_cast<int>(marginBase + marginPerSquare * bf * bf);
+      const int valid = z != 0;
+      const int known = b != 0;
+      const int closer = z + margin < b;
+      const int beyond = z > b + margin;
+      const int hides = hiding[i] != 0;
+      const int streak = beyond * (farther[i] + 1);
+      // The first reading of a pixel, or farther ones for long enough, become
+      // the background; one near it refines it slowly unless it hides it.
+      const int replace = valid & ((known ^ 1) | (streak >= framesToReveal));
+      const int near = valid & known & (closer ^ 1) & (beyond ^ 1);
+      const int refined = b + (near & (hides ^ 1)) * ((z - b) / 8);
+      background[i] = static_cast<uint16_t>(replace ? z : refined);
+      farther[i] = static_cast<uint8_t>(valid ? streak * (replace ^ 1) : farther[i]);
+      foreground[i] = static_cast<uint8_t>(valid & known & (closer | (near & hides)));
+      hiding[i] = static_cast<uint8_t>(hides & (replace ^ 1));
     }
-    const int margin = margin_.at(background);
-    if (depth + margin < background) {
-      farther_[pixel] = 0;
-      return true;
-    }
-    if (depth > background + margin) {
-      if (++farther_[pixel] >= framesToReveal_) {
-        background = depth;
-        farther_[pixel] = 0;
-        hiding_[pixel] = 0;
-      }
-      return false;
-    }
-    farther_[pixel] = 0;
-    if (hiding_[pixel] != 0) return true;
-    background = static_cast<uint16_t>(background + (depth - background) / 8);
-    return false;
   }
 
   // A foreground reading that no user took this frame.
@@ -93,8 +99,9 @@ class BackgroundModel {
 
  private:
 
-  DepthTable margin_;
-  uint8_t framesToReveal_;
+  float marginBase_;
+  float marginPerSquare_;  // millimetres per square millimetre of depth
+  int framesToReveal_;
   uint8_t framesToAbsorb_;
   std::vector<uint16_t> background_;
   std::vector<uint8_t> farther_;  // farther readings in a row

@@ -30,12 +30,19 @@ int LabelWriter::nearestOwner(int column, int row, uint16_t depth, UserMask owne
   return best;
 }
 
+// Counts what each sharer would get, leaving the nearest sharer of each pixel
+// in the label map for the writing to reuse.
 void LabelWriter::settleShares(const std::vector<Run>& runs, const uint16_t* depth,
-                               const Plane* floor, UserTracker& tracker) {
+                               const Plane* floor, UserTracker& tracker, uint16_t* labels) {
   std::vector<UserMask>& owners = tracker.owners();
   shareCount_ = 0;
-  for (size_t c = 0; c < owners.size() && shareCount_ < kMaxUsers; ++c) {
-    if (isShared(owners[c])) shares_[shareCount_++] = Share{static_cast<int32_t>(c), {}};
+  for (size_t c = 0; c < owners.size(); ++c) {
+    if (!isShared(owners[c])) continue;
+    if (shareCount_ < static_cast<int>(shares_.size())) {
+      shares_[shareCount_++] = Share{static_cast<int32_t>(c), {}};
+    } else {
+      owners[c] = static_cast<UserMask>(1u << onlyOwner(owners[c]));  // no room: one owner
+    }
   }
   if (shareCount_ == 0) return;
   const int width = projection_.width();
@@ -44,9 +51,11 @@ void LabelWriter::settleShares(const std::vector<Run>& runs, const uint16_t* dep
     if (!isShared(mask)) continue;
     Share* share = std::find_if(shares_.begin(), shares_.begin() + shareCount_,
                                 [&](const Share& s) { return s.component == run.component; });
-    const uint16_t* line = depth + static_cast<size_t>(run.row) * width;
+    const size_t rowStart = static_cast<size_t>(run.row) * width;
     for (int column = run.begin; column < run.end; ++column) {
-      ++share->pixels[nearestOwner(column, run.row, line[column], mask, floor, tracker)];
+      const int slot = nearestOwner(column, run.row, depth[rowStart + column], mask, floor, tracker);
+      ++share->pixels[slot];
+      labels[rowStart + column] = static_cast<uint16_t>(slot + 1);
     }
   }
   for (int i = 0; i < shareCount_; ++i) {
@@ -67,7 +76,7 @@ void LabelWriter::settleShares(const std::vector<Run>& runs, const uint16_t* dep
 
 void LabelWriter::write(const std::vector<Run>& runs, const uint16_t* depth, const Plane* floor,
                         UserTracker& tracker, uint16_t* labels, UserPixelSums& sums) {
-  settleShares(runs, depth, floor, tracker);
+  settleShares(runs, depth, floor, tracker, labels);
   sums.clear();
   const std::vector<UserMask>& owners = tracker.owners();
   const int width = projection_.width();
@@ -88,8 +97,11 @@ void LabelWriter::write(const std::vector<Run>& runs, const uint16_t* depth, con
     }
     for (int column = run.begin; column < run.end; ++column) {
       const uint16_t z = depth[rowStart + column];
-      const int slot = nearestOwner(column, run.row, z, mask, floor, tracker);
-      labels[rowStart + column] = static_cast<uint16_t>(slot + 1);
+      int slot = labels[rowStart + column] - 1;
+      if ((mask & (1u << slot)) == 0) {  // the nearest gave up their share
+        slot = nearestOwner(column, run.row, z, mask, floor, tracker);
+        labels[rowStart + column] = static_cast<uint16_t>(slot + 1);
+      }
       const Vec3 p = projection_.realWorld(column, run.row, z);
       const double side = z / focal * 1e-3;
       sums.add(slot, 1, p.x, p.y, p.z, side * side);

@@ -23,7 +23,7 @@ class LabelWriter {
 
  private:
   void settleShares(const std::vector<Run>& runs, const uint16_t* depth, const Plane* floor,
-                    UserTracker& tracker);
+                    UserTracker& tracker, uint16_t* labels);
   int nearestOwner(int column, int row, uint16_t depth, UserMask owners, const Plane* floor,
                    const UserTracker& tracker) const;
 
@@ -34,7 +34,7 @@ class LabelWriter {
     int32_t component;
     std::array<uint32_t, kMaxUsers> pixels;
   };
-  std::array<Share, kMaxUsers> shares_;
+  std::array<Share, 2 * kMaxUsers> shares_;
   int shareCount_ = 0;
 };
 

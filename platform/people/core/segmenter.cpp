@@ -9,7 +9,8 @@ Segmenter::Segmenter(const Projection& projection, SegmenterSettings settings)
     : projection_(projection),
       settings_(settings),
       surfaceJump_(settings.surfaceJump),
-      heightPerColumn_(projection.width()) {
+      heightPerColumn_(projection.width()),
+      rowForeground_(projection.width()) {
   // Every pixel could start a run of its own; reserving for that keeps the
   // frame loop free of allocation whatever the input.
   const size_t pixels = static_cast<size_t>(projection.width()) * projection.height();
@@ -19,20 +20,22 @@ Segmenter::Segmenter(const Projection& projection, SegmenterSettings settings)
 
 void Segmenter::segment(const uint16_t* depth, BackgroundModel& background, const Plane* floor,
                         uint16_t* labels) {
-  findRuns(depth, floor, [&](size_t pixel, uint16_t z) {
-    labels[pixel] = 0;
-    return background.learn(pixel, z);
+  std::fill(labels, labels + static_cast<size_t>(projection_.width()) * projection_.height(), 0);
+  findRuns(depth, floor, [&](size_t rowStart, const uint16_t* line, uint8_t* foreground) {
+    background.learnRow(rowStart, line, projection_.width(), foreground);
   });
 }
 
 void Segmenter::segmentAboveFloor(const uint16_t* depth, const Plane& floor) {
-  findRuns(depth, &floor, [](size_t, uint16_t z) { return z != 0; });
+  findRuns(depth, &floor, [&](size_t, const uint16_t* line, uint8_t* foreground) {
+    for (int column = 0; column < projection_.width(); ++column) foreground[column] = line[column] != 0;
+  });
 }
 
-// The one pass: isForeground(pixel, depth) decides before the height above the
-// floor does.
-template <class IsForeground>
-void Segmenter::findRuns(const uint16_t* depth, const Plane* floor, IsForeground isForeground) {
+// The one pass, row by row: markForeground(rowStart, row, flags) flags the
+// row's foreground before the height above the floor decides.
+template <class MarkForeground>
+void Segmenter::findRuns(const uint16_t* depth, const Plane* floor, MarkForeground markForeground) {
   runs_.clear();
   const int width = projection_.width();
   const int height = projection_.height();
@@ -54,11 +57,16 @@ void Segmenter::findRuns(const uint16_t* depth, const Plane* floor, IsForeground
     const float heightPerRow =
         floor != nullptr ? floor->normal.y * projection_.yPerDepth(row) + floor->normal.z : 0.0f;
     const size_t rowBegin = runs_.size();
+    markForeground(rowStart, line, rowForeground_.data());
     Run* open = nullptr;
     int lastDepth = 0;
     for (int column = 0; column < width; ++column) {
+      if (rowForeground_[column] == 0) {
+        open = nullptr;
+        continue;
+      }
       const uint16_t z = line[column];
-      bool foreground = isForeground(rowStart + column, z) && z >= settings_.minDepth;
+      bool foreground = z >= settings_.minDepth;
       if (foreground && floor != nullptr) {
         foreground = z * (heightPerColumn_[column] + heightPerRow) + floorOffset >= minHeight;
       }

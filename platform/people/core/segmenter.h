@@ -64,8 +64,8 @@ class Segmenter {
   const std::vector<Component>& components() const { return components_; }
 
  private:
-  template <class IsForeground>
-  void findRuns(const uint16_t* depth, const Plane* floor, IsForeground isForeground);
+  template <class MarkForeground>
+  void findRuns(const uint16_t* depth, const Plane* floor, MarkForeground markForeground);
   void connectRows(const uint16_t* depth, size_t previousBegin, size_t currentBegin);
   int32_t findRoot(int32_t run);
   void unite(int32_t a, int32_t b);
@@ -75,6 +75,7 @@ class Segmenter {
   SegmenterSettings settings_;
   DepthTable surfaceJump_;
   std::vector<float> heightPerColumn_;
+  std::vector<uint8_t> rowForeground_;
   std::vector<Run> runs_;
   std::vector<Component> components_;
 };
