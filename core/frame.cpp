@@ -33,16 +33,16 @@ bool analyse_frame(SensorNodes& nodes, TimestampSource clock, FrameState& state,
   if (warn_on_status(xnWaitOneUpdateAll(nodes.context, nodes.depthGenerator), "update")) {
     return false;
   }
-  xn::SceneMetaData& scene = nodes.sceneMetaData;
+  SceneMetaData& scene = nodes.sceneMetaData;
   const XnLabel* labels = nullptr;
-  if (xnGetUserPixels(nodes.userGenerator, 0, scene.GetUnderlying()) == XN_STATUS_OK &&
-      is_full_frame(scene.XRes(), scene.YRes())) {
-    labels = scene.Data();
+  if (xnGetUserPixels(nodes.userGenerator, 0, &scene.scene) == XN_STATUS_OK &&
+      is_full_frame(scene.map.Res.X, scene.map.Res.Y)) {
+    labels = scene.scene.pData;
   }
   const XnDepthPixel* depth = full_depth_map(nodes.depthGenerator);
   if (labels == nullptr || depth == nullptr) return false;
 
-  state.timestamp = clock == TimestampSource::LabelMap ? scene.Timestamp()
+  state.timestamp = clock == TimestampSource::LabelMap ? scene.output.nTimestamp
                                                        : xnGetTimestamp(nodes.depthGenerator);
   XnPlane3D floor;
   state.floorAvailable = xnGetFloor(nodes.sceneAnalyzer, &floor) == XN_STATUS_OK;

@@ -1,7 +1,24 @@
 // The sensor objects of an application object, and their bring-up and shutdown.
 #pragma once
 
-#include <XnCppWrapper.h>
+#include <XnOpenNI.h>
+
+// The holder into which the user generator delivers a frame's label map: the
+// library's three metadata records, chained as it expects. The library points
+// it at its own buffer; nothing is allocated. (The library's wrapper class for
+// this binds references into its packed records at unaligned addresses.)
+struct SceneMetaData {
+  XnOutputMetaData output{};
+  XnMapMetaData map{};
+  XnSceneMetaData scene{};
+
+  SceneMetaData() {
+    map.pOutput = &output;
+    scene.pMap = &map;
+  }
+  SceneMetaData(const SceneMetaData&) = delete;
+  SceneMetaData& operator=(const SceneMetaData&) = delete;
+};
 
 // Plain handles, all null until bring-up creates them. Only the context is ever
 // shut down; that destroys every node created in it.
@@ -10,7 +27,7 @@ struct SensorNodes {
   XnNodeHandle depthGenerator = nullptr;
   XnNodeHandle userGenerator = nullptr;
   XnNodeHandle sceneAnalyzer = nullptr;
-  xn::SceneMetaData sceneMetaData;  // points at the library's label buffer
+  SceneMetaData sceneMetaData;
 };
 
 // Bring-up is split in two so that a program can run its own steps between them.
