@@ -37,12 +37,14 @@ people:
   - {id: 1, speed: 1.0, repeat: true, path: [[-2.5, 3.5], [2.5, 3.5]]}
 )";
 
+// Four lanes across the room, walked back and forth at different speeds, so
+// that people pass in front of each other.
 const std::string kFourPeople = kRoom + R"(
 people:
   - {id: 1, speed: 1.0, repeat: true, path: [[-2.5, 3.0], [2.5, 3.0]]}
-  - {id: 2, speed: 0.8, repeat: true, path: [[2.0, 4.0], [-2.0, 4.0]]}
-  - {id: 3, speed: 1.2, repeat: true, path: [[-1.0, 2.5], [-1.0, 5.5]]}
-  - {id: 4, speed: 0.9, repeat: true, path: [[1.2, 5.5], [1.2, 2.5]]}
+  - {id: 2, speed: 0.8, repeat: true, path: [[2.5, 3.8], [-2.5, 3.8]]}
+  - {id: 3, speed: 1.2, repeat: true, path: [[-2.8, 4.6], [2.8, 4.6]]}
+  - {id: 4, speed: 0.9, repeat: true, path: [[2.8, 5.4], [-2.8, 5.4]]}
 )";
 
 std::string crowdScene() {

@@ -175,6 +175,7 @@ void Segmenter::buildComponents(const Plane* floor) {
     component.lastRow = run.row;
     component.atTop = component.atTop || run.row == 0;
     component.atSide = component.atSide || run.begin == 0 || run.end == projection_.width();
+    component.atBottom = component.atBottom || run.row == projection_.height() - 1;
   }
   for (Component& component : components_) {
     component.width = float((component.right - component.left + 1) * component.sumZ /

@@ -42,6 +42,7 @@ struct Component {
   float width = 0;      // millimetres across, at the component's mean depth
   bool atTop = false;   // touches the top edge of the picture
   bool atSide = false;  // touches the left or right edge
+  bool atBottom = false;
 
   Vec3 centroid() const {
     return {float(sumX / pixels), float(sumY / pixels), float(sumZ / pixels)};
