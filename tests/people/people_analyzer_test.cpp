@@ -104,6 +104,16 @@ TEST_F(Labelling, StaticObjectsOfTheEmptyRoomAreNeverLabelled) {
   EXPECT_EQ(labelsInUse(), (std::set<uint16_t>{0}));
 }
 
+TEST_F(Labelling, APersonStandingThereFromTheFirstFrameIsFoundByTheirShape) {
+  room_.people().push_back({3000, 300});
+  analyzeFrames(1);
+  EXPECT_EQ(coverageOf(1).label, 1);
+  EXPECT_GT(coverageOf(1).fraction, 0.8);
+  analyzeFrames(300);
+  EXPECT_EQ(coverageOf(1).label, 1);
+  EXPECT_GT(coverageOf(1).fraction, 0.8);
+}
+
 TEST_F(Labelling, APersonPresentFromTheStartIsFoundOnceTheyMove) {
   room_.people().push_back({3000, -800});
   analyzeFrames(10);
