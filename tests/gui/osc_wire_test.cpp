@@ -89,6 +89,7 @@ TEST(ProgramEndTest, ClosingTheWindowEndsWithStatusZeroAfterShuttingDown) {
   const std::string last = "Ready to start generating.\n";
   ASSERT_GE(output.size(), last.size());
   EXPECT_EQ(output.substr(output.size() - last.size()), last) << "the shutdown prints nothing";
+  EXPECT_EQ(tracker.program().errors(), "");
   EXPECT_FALSE(tracker.client().anyWindowMapped());
 }
 
