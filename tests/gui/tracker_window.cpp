@@ -4,10 +4,11 @@
 
 namespace crowdscope::testing {
 
-TrackerWindow::TrackerWindow(const std::string& sceneText, const std::string& program)
+TrackerWindow::TrackerWindow(const std::string& sceneText, Font font)
     : registry_(Modules::CameraAndPeople, sceneText),
       client_(server_.display()),
-      program_(program, {"127.0.0.1", std::to_string(receiver_.port()), "0"},
+      tree_(font),
+      program_(tree_.program(), {"127.0.0.1", std::to_string(receiver_.port()), "0"},
                {"DISPLAY=" + server_.display(), "OPEN_NI_INSTALL_PATH=" + registry_.root()}) {
   const auto found = client_.waitForWindow("Vantrel Tracker", kPatience);
   if (!found) throw std::runtime_error("no window appeared:\n" + program_.output() + program_.errors());

@@ -9,6 +9,7 @@
 
 #include "child_process.h"
 #include "private_registry.h"
+#include "program_tree.h"
 #include "udp_receiver.h"
 #include "x_client.h"
 #include "xvfb_server.h"
@@ -19,13 +20,14 @@ inline constexpr std::chrono::milliseconds kPatience{30000};
 
 class TrackerWindow {
  public:
-  // Runs `program` (the built crowdscope unless given) with the receiver's
+  // Runs a copy of the program, with or without its font, with the receiver's
   // port and frame rate 0, and waits for its window.
-  explicit TrackerWindow(const std::string& sceneText, const std::string& program = CROWDSCOPE_PROGRAM);
+  explicit TrackerWindow(const std::string& sceneText, Font font = Font::Present);
 
   XClient& client() { return client_; }
   Window window() const { return window_; }
   ChildProcess& program() { return program_; }
+  const ProgramTree& tree() const { return tree_; }
   UdpReceiver& receiver() { return receiver_; }
 
   Screenshot capture() { return client_.capture(window_); }
@@ -46,6 +48,7 @@ class TrackerWindow {
   PrivateRegistry registry_;
   UdpReceiver receiver_;
   XClient client_;
+  ProgramTree tree_;
   ChildProcess program_;
   Window window_ = 0;
 };

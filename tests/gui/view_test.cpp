@@ -58,14 +58,14 @@ class DepthViewTest : public ::testing::Test {
  protected:
   // The reference of the scene, and the window once it shows that frame's
   // depth picture around the user's marker.
-  void start(const std::string& scene, const std::string& program = CROWDSCOPE_PROGRAM) {
+  void start(const std::string& scene, Font font = Font::Present) {
     reference_ = run_reference(scene, kSettledFrames);
     ASSERT_TRUE(reference_.users[0].present) << "the segmentation found no user in the scene";
     overlay_ = overlay_of(reference_.users[0]);
     std::vector<Rect> covered = areas_of(overlay_);
     if (!reference_.frame.floorAvailable) covered.push_back(kFloorSquare);
     free_ = FreeArea(covered);
-    tracker_.emplace(scene, program);
+    tracker_.emplace(scene, font);
     shot_ = tracker_->waitForShot([&](const Screenshot& shot) {
       const bool squareShown = shot.count(kRed, 16, 16, 32, 32) == 256;
       return markerShown(shot, kRed) &&
@@ -113,28 +113,6 @@ bool reports_undrawn_number(const std::string& output) {
   }
   return false;
 }
-
-// A copy of the program three folders down in a temporary tree that has no
-// data folder, so that ../../../data/frabk.ttf is not there.
-class ProgramWithoutFont {
- public:
-  ProgramWithoutFont() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "crowdscope-nofont-XXXXXX");
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temp folder");
-    root_ = pattern;
-    std::filesystem::create_directories(root_ + "/build/gui/bin");
-    std::filesystem::copy_file(CROWDSCOPE_PROGRAM, path());
-  }
-  ~ProgramWithoutFont() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  std::string path() const { return root_ + "/build/gui/bin/crowdscope"; }
-  std::string font() const { return root_ + "/data/frabk.ttf"; }
-
- private:
-  std::string root_;
-};
 
 TEST_F(DepthViewTest, DepthPictureWithTheUsersMarkerNumberAndBoxInItsColour) {
   start(kStandingPerson);
@@ -260,8 +238,7 @@ TEST_F(DepthViewTest, A1280By720WindowScalesTheView) {
 }
 
 TEST_F(DepthViewTest, WithoutTheFontEverythingButTextIsDrawn) {
-  const ProgramWithoutFont program;
-  start(kStandingPerson, program.path());
+  start(kStandingPerson, Font::Missing);
   // Only the marker and the box cover the picture: where the number would be,
   // the depth picture shows.
   const auto& o = overlay_;
@@ -276,7 +253,7 @@ TEST_F(DepthViewTest, WithoutTheFontEverythingButTextIsDrawn) {
   EXPECT_EQ(depthMismatches(tracker_->capture()), 0) << "no timestamp either";
   EXPECT_TRUE(tracker_->program().running());
   const std::string output = tracker_->program().output();
-  EXPECT_NE(output.find("ofTrueTypeFont::drawString: no font loaded from \"" + program.font() +
+  EXPECT_NE(output.find("ofTrueTypeFont::drawString: no font loaded from \"" + tracker_->tree().font() +
                         "\", \"1\" not drawn\n"),
             std::string::npos)
       << output.substr(0, 2000);

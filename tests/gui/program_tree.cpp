@@ -1,0 +1,29 @@
+#include "program_tree.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace crowdscope::testing {
+
+namespace fs = std::filesystem;
+
+ProgramTree::ProgramTree(Font font) {
+  std::string pattern = (fs::temp_directory_path() / "crowdscope-program-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temp folder");
+  root_ = pattern;
+  fs::create_directories(fs::path(program()).parent_path());
+  fs::copy_file(CROWDSCOPE_PROGRAM, program());
+  if (font == Font::Present) {
+    fs::create_directories(fs::path(this->font()).parent_path());
+    fs::create_symlink(CROWDSCOPE_FONT, this->font());
+  }
+}
+
+ProgramTree::~ProgramTree() {
+  std::error_code ignored;
+  fs::remove_all(root_, ignored);
+}
+
+}  // namespace crowdscope::testing
