@@ -97,8 +97,7 @@ TEST_F(WindowLifecycleTest, FramesStartAtLeastOneIntervalApart) {
     if (std::sscanf(line.c_str(), "update %d at %lld", &number, &at) == 2) starts.push_back(at);
   }
   ASSERT_GE(starts.size(), 5u);
-  // The first two updates come back to back: setup's update, then the first paced frame
-  // waits from there.
+  // Setup's update starts the first interval: every later frame waits for its turn.
   for (size_t i = 1; i < starts.size(); ++i) EXPECT_GE(starts[i] - starts[i - 1], 100) << i;
 }
 
