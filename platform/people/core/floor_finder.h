@@ -20,7 +20,7 @@
 namespace crowdscope::people {
 
 struct FloorSettings {
-  int sampleStride = 4;                        // pixels between samples, both ways
+  int sampleStride = 6;                        // pixels between samples, both ways
   DepthTolerance inlierBand{20.0f, 3.0f};      // distance from the plane of an inlier
   float minUpComponent = 0.2f;                 // normal's Y in camera axes: rejects walls
   float minCameraHeight = 300.0f;              // millimetres above the floor

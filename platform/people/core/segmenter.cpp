@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace crowdscope::people {
 
@@ -63,6 +64,12 @@ void Segmenter::findRuns(const uint16_t* depth, const Plane* floor, MarkForegrou
     for (int column = 0; column < width; ++column) {
       if (rowForeground_[column] == 0) {
         open = nullptr;
+        // Most of a row is background: skip it eight flags at a time.
+        uint64_t flags = 0;
+        while (column + 9 <= width &&
+               (std::memcpy(&flags, &rowForeground_[column + 1], sizeof flags), flags == 0)) {
+          column += 8;
+        }
         continue;
       }
       const uint16_t z = line[column];
