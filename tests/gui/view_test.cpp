@@ -237,6 +237,29 @@ TEST_F(DepthViewTest, A1280By720WindowScalesTheView) {
   EXPECT_GT(checked, 1000);
 }
 
+TEST_F(DepthViewTest, CapitalFTogglesFullScreenAndBack) {
+  start(kStandingPerson);
+  tracker_->typeKey(XK_F, true);
+  const UserData& user = reference_.users[0];
+  // The 1600 x 1200 screen scales the frame by 2.5 both ways.
+  const Rect inside{(5 * user.cx) / 2 + 1, (5 * user.cy) / 2 + 1, (5 * user.cx) / 2 + 24,
+                    (5 * user.cy) / 2 + 24};
+  Screenshot shot = tracker_->waitForShot([&](const Screenshot& s) {
+    return s.width == 1600 && s.count(kRed, inside.x0, inside.y0, inside.x1, inside.y1) == 23 * 23;
+  });
+  EXPECT_EQ(shot.width, 1600);
+  EXPECT_EQ(shot.height, 1200);
+  EXPECT_EQ(shot.count(kRed, inside.x0, inside.y0, inside.x1, inside.y1), 23 * 23);
+
+  tracker_->typeKey(XK_F, true);
+  shot = tracker_->waitForShot([&](const Screenshot& s) {
+    return s.width == 640 && depthMismatches(s) == 0 && markerShown(s, kRed);
+  });
+  EXPECT_EQ(shot.width, 640);
+  EXPECT_EQ(shot.height, 480);
+  EXPECT_EQ(depthMismatches(shot), 0);
+}
+
 TEST_F(DepthViewTest, WithoutTheFontEverythingButTextIsDrawn) {
   start(kStandingPerson, Font::Missing);
   // Only the marker and the box cover the picture: where the number would be,
