@@ -4,6 +4,7 @@
 #include "osc_message.h"
 #include "private_registry.h"
 #include "scenes.h"
+#include "std_regex.h"
 #include "terminal_process.h"
 #include "udp_receiver.h"
 
@@ -15,7 +16,6 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 
 namespace {

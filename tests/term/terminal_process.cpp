@@ -140,7 +140,7 @@ std::optional<int> TerminalProcess::waitForExit(int timeoutMilliseconds) {
   // What the child wrote last is still in the terminal.
   while (readSome(200) == Read::Data) {
   }
-  if (!WIFEXITED(status)) return std::nullopt;
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return WEXITSTATUS(status);
 }
 

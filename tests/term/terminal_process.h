@@ -45,8 +45,9 @@ class TerminalProcess {
   // The settings of the pseudo-terminal as the program sees them now.
   termios terminalSettings() const;
 
-  // Reads the rest of the output and returns the exit status, or nothing when
-  // the child neither exits normally nor within the time-out.
+  // Reads the rest of the output and returns the exit status (128 + the signal
+  // number when a signal ended the child), or nothing when the child does not
+  // end within the time-out.
   std::optional<int> waitForExit(int timeoutMilliseconds);
 
   const std::string& output() const { return output_; }

@@ -1,6 +1,8 @@
 // crowdscope-term in a real pseudo-terminal against the simulated camera and
 // the people-segmentation module, through a private OpenNI registry.
 #include "private_registry.h"
+#include "scenes.h"
+#include "std_regex.h"
 #include "terminal_process.h"
 #include "udp_receiver.h"
 
@@ -9,8 +11,9 @@
 #include <signal.h>
 #include <termios.h>
 
-#include <regex>
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -20,6 +23,7 @@ using crowdscope::testing::ProcessOptions;
 using crowdscope::testing::StandardInput;
 using crowdscope::testing::TerminalProcess;
 using crowdscope::testing::UdpReceiver;
+using crowdscope::testing::read_scene;
 using crowdscope::testing::terminalTrackerPath;
 
 constexpr int kStartMs = 20000;  // bring-up and the first frames, also under sanitizers
@@ -125,6 +129,47 @@ TEST_F(TerminalTracker, InterruptDuringSetUpShutsDownWithoutTouchingTheTerminal)
   EXPECT_EQ(*status, 0);
   EXPECT_EQ(tracker.output(), start_up_lines("127.0.0.1", receiver.portText()) +
                                   "\r\nCaught SIGINT - terminating.\r\nShutting down OpenNI...\r\n");
+}
+
+// While the camera stalls the loop sits in the sensor library's wait, which
+// gives up after its time-out: the interrupt is handled then, as usual.
+TEST(TerminalTrackerStalled, InterruptEndsTheRunOnceTheWaitTimesOut) {
+  const PrivateRegistry registry(Modules::CameraAndPeople, read_scene("camera_stalls.yaml"));
+  ProcessOptions o;
+  o.arguments = {"127.0.0.1", "9"};
+  o.openNiInstallPath = registry.root();
+  TerminalProcess tracker(terminalTrackerPath(), o);
+  ASSERT_TRUE(tracker.waitFor(" 1.00 s ", kStartMs)) << tracker.output();
+  tracker.type("\x03");
+  const auto status = tracker.waitForExit(kExitMs);
+  ASSERT_TRUE(status.has_value()) << tracker.output();
+  EXPECT_EQ(*status, 0);
+  const std::string end =
+      "   \rWARNING: update - A timeout has occurred when waiting for new data!\r\n"
+      "\r\nCaught SIGINT - terminating.\r\nShutting down OpenNI...\r\nResetting terminal...\r\n";
+  ASSERT_GE(tracker.output().size(), end.size());
+  EXPECT_EQ(tracker.output().substr(tracker.output().size() - end.size()), end) << tracker.output();
+}
+
+// A second interrupt while the first still waits for the loop ends the run at
+// once, by the signal, with the terminal put back.
+TEST(TerminalTrackerStalled, SecondInterruptEndsTheRunAtOnceWithTheTerminalBack) {
+  const PrivateRegistry registry(Modules::CameraAndPeople, read_scene("camera_stalls.yaml"));
+  ProcessOptions o;
+  o.arguments = {"127.0.0.1", "9"};
+  o.openNiInstallPath = registry.root();
+  TerminalProcess tracker(terminalTrackerPath(), o);
+  const termios before = tracker.terminalSettings();
+  ASSERT_TRUE(tracker.waitFor(" 1.00 s ", kStartMs)) << tracker.output();
+  tracker.type("\x03");
+  // Apart, so that the two do not merge into one pending signal.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  tracker.type("\x03");
+  const auto status = tracker.waitForExit(kExitMs);
+  ASSERT_TRUE(status.has_value()) << tracker.output();
+  EXPECT_EQ(*status, 128 + SIGINT);
+  EXPECT_EQ(tracker.output().find("Caught SIGINT"), std::string::npos) << tracker.output();
+  EXPECT_EQ(tracker.terminalSettings().c_lflag, before.c_lflag);
 }
 
 class TrackerWithoutTerminalInput : public TerminalTracker,
