@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <signal.h>
 
 namespace {
@@ -51,11 +53,11 @@ TEST_P(Arguments, NameTheTargetAndTrackingGoesOn) {
   EXPECT_EQ(tracker.output().substr(0, targetLine.size()), targetLine);
   ASSERT_TRUE(tracker.waitFor("users[*", 30000)) << "nobody tracked:\n" << tracker.output();
   if (GetParam().messagesArrive) {
-    const auto datagram = receiver.receive(5000);
+    const auto datagram = receiver.receive(std::chrono::milliseconds(5000));
     ASSERT_TRUE(datagram.has_value());
     EXPECT_EQ(std::string(datagram->begin(), datagram->begin() + 7), std::string("/birth\0", 7));
   } else {
-    EXPECT_FALSE(receiver.receive(200).has_value());
+    EXPECT_FALSE(receiver.receive(std::chrono::milliseconds(200)).has_value());
   }
   tracker.signal(SIGINT);
   const auto status = tracker.waitForExit(20000);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <functional>
 
 namespace {
@@ -25,10 +27,10 @@ TEST_P(LoTargetWire, SendsTheMessageBareInOneDatagram) {
   LoTarget target;
   target.open("127.0.0.1", receiver.portText().c_str());
   GetParam().send(target);
-  const auto datagram = receiver.receive(5000);
+  const auto datagram = receiver.receive(std::chrono::milliseconds(5000));
   ASSERT_TRUE(datagram.has_value());
   EXPECT_EQ(*datagram, GetParam().expected);
-  EXPECT_FALSE(receiver.receive(50).has_value()) << "one message, one datagram";
+  EXPECT_FALSE(receiver.receive(std::chrono::milliseconds(50)).has_value()) << "one message, one datagram";
 }
 
 std::function<void(LoTarget&)> event(const char* address, int id) {
@@ -81,7 +83,7 @@ TEST(LoTargetWire, NegativeFloorXGoesOutAsANegativeFloat) {
   LoTarget target;
   target.open("127.0.0.1", receiver.portText().c_str());
   target.send_track(TrackArguments{1, -200.0f, 2500.0f, 0, 0, 0, 0, 0});
-  const auto datagram = receiver.receive(5000);
+  const auto datagram = receiver.receive(std::chrono::milliseconds(5000));
   ASSERT_TRUE(datagram.has_value());
   ASSERT_EQ(datagram->size(), 52u);
   EXPECT_EQ(Datagram(datagram->begin() + 24, datagram->begin() + 28),
@@ -97,7 +99,7 @@ TEST(LoTargetWire, ClosedOrNeverOpenedTargetSendsNothingAndDoesNotCrash) {
   closed.close();
   closed.send_event("/birth", 1);
   closed.send_track(TrackArguments{1, 0, 0, 0, 0, 0, 0, 0});
-  EXPECT_FALSE(receiver.receive(100).has_value());
+  EXPECT_FALSE(receiver.receive(std::chrono::milliseconds(100)).has_value());
 }
 
 }  // namespace

@@ -30,9 +30,9 @@ UdpReceiver::UdpReceiver() : socket_(socket(AF_INET, SOCK_DGRAM, 0)) {
 
 UdpReceiver::~UdpReceiver() { close(socket_); }
 
-std::optional<Datagram> UdpReceiver::receive(int timeoutMilliseconds) {
+std::optional<Datagram> UdpReceiver::receive(std::chrono::milliseconds timeout) {
   pollfd ready{socket_, POLLIN, 0};
-  if (poll(&ready, 1, timeoutMilliseconds) != 1) return std::nullopt;
+  if (poll(&ready, 1, static_cast<int>(timeout.count())) != 1) return std::nullopt;
   Datagram datagram(65536);
   const ssize_t size = recv(socket_, datagram.data(), datagram.size(), 0);
   if (size < 0) return std::nullopt;
@@ -43,7 +43,7 @@ std::optional<Datagram> UdpReceiver::receive(int timeoutMilliseconds) {
 DatagramCollector::DatagramCollector()
     : thread_([this] {
         while (!stopping_) {
-          auto datagram = receiver_.receive(20);
+          auto datagram = receiver_.receive(std::chrono::milliseconds(20));
           if (!datagram) continue;
           const std::lock_guard<std::mutex> lock(mutex_);
           received_.push_back(std::move(*datagram));
@@ -58,7 +58,7 @@ DatagramCollector::~DatagramCollector() {
 std::vector<Datagram> DatagramCollector::stop() {
   stopping_ = true;
   if (thread_.joinable()) thread_.join();
-  while (auto datagram = receiver_.receive(200)) received_.push_back(std::move(*datagram));
+  while (auto datagram = receiver_.receive(std::chrono::milliseconds(200))) received_.push_back(std::move(*datagram));
   return received_;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -25,7 +26,7 @@ class UdpReceiver {
   std::string portText() const { return std::to_string(port_); }
 
   // The next datagram, or nothing when none arrives within the time-out.
-  std::optional<Datagram> receive(int timeoutMilliseconds);
+  std::optional<Datagram> receive(std::chrono::milliseconds timeout);
 
  private:
   int socket_ = -1;
