@@ -12,16 +12,48 @@ int onlyOwner(UserMask owners) { return __builtin_ctz(owners); }
 }  // namespace
 
 LabelWriter::LabelWriter(const Projection& projection, float minShare)
-    : projection_(projection), minShare_(minShare) {}
+    : projection_(projection),
+      minShare_(minShare),
+      uPerColumn_(projection.width()),
+      vPerColumn_(projection.width()),
+      uPerRow_(projection.height()),
+      vPerRow_(projection.height()) {}
 
-int LabelWriter::nearestOwner(int column, int row, uint16_t depth, UserMask owners,
-                              const Plane* floor, const UserTracker& tracker) const {
-  const Vec3 point = projection_.realWorld(column, row, depth);
+// Axes along the floor (or, without one, the camera's X and Z), so that the
+// distance between two points on the floor ignores their heights.
+void LabelWriter::prepareGround(const Plane* floor, const UserTracker& tracker) {
+  Vec3 uAxis{1.0f, 0.0f, 0.0f};
+  Vec3 vAxis{0.0f, 0.0f, 1.0f};
+  if (floor != nullptr) {
+    const Vec3 n = floor->normal;
+    uAxis = uAxis - n.x * n;
+    uAxis = (1.0f / length(uAxis)) * uAxis;
+    vAxis = {n.y * uAxis.z - n.z * uAxis.y, n.z * uAxis.x - n.x * uAxis.z, n.x * uAxis.y - n.y * uAxis.x};
+  }
+  for (int column = 0; column < projection_.width(); ++column) {
+    uPerColumn_[column] = uAxis.x * projection_.xPerDepth(column);
+    vPerColumn_[column] = vAxis.x * projection_.xPerDepth(column);
+  }
+  for (int row = 0; row < projection_.height(); ++row) {
+    uPerRow_[row] = uAxis.y * projection_.yPerDepth(row) + uAxis.z;
+    vPerRow_[row] = vAxis.y * projection_.yPerDepth(row) + vAxis.z;
+  }
+  for (int slot = 0; slot < kMaxUsers; ++slot) {
+    userU_[slot] = dot(tracker.predicted(slot), uAxis);
+    userV_[slot] = dot(tracker.predicted(slot), vAxis);
+  }
+}
+
+int LabelWriter::nearestOwner(int column, int row, uint16_t depth, UserMask owners) const {
+  const float u = depth * (uPerColumn_[column] + uPerRow_[row]);
+  const float v = depth * (vPerColumn_[column] + vPerRow_[row]);
   float bestDistance = std::numeric_limits<float>::max();
   int best = onlyOwner(owners);
-  for (int slot = 0; slot < kMaxUsers; ++slot) {
-    if ((owners & (1u << slot)) == 0) continue;
-    const float d = UserTracker::groundDistanceSquared(point, tracker.predicted(slot), floor);
+  for (UserMask rest = owners; rest != 0; rest &= static_cast<UserMask>(rest - 1)) {
+    const int slot = onlyOwner(rest);
+    const float du = u - userU_[slot];
+    const float dv = v - userV_[slot];
+    const float d = du * du + dv * dv;
     if (d < bestDistance) {
       bestDistance = d;
       best = slot;
@@ -45,6 +77,7 @@ void LabelWriter::settleShares(const std::vector<Run>& runs, const uint16_t* dep
     }
   }
   if (shareCount_ == 0) return;
+  prepareGround(floor, tracker);
   const int width = projection_.width();
   for (const Run& run : runs) {
     const UserMask mask = owners[run.component];
@@ -53,7 +86,7 @@ void LabelWriter::settleShares(const std::vector<Run>& runs, const uint16_t* dep
                                 [&](const Share& s) { return s.component == run.component; });
     const size_t rowStart = static_cast<size_t>(run.row) * width;
     for (int column = run.begin; column < run.end; ++column) {
-      const int slot = nearestOwner(column, run.row, depth[rowStart + column], mask, floor, tracker);
+      const int slot = nearestOwner(column, run.row, depth[rowStart + column], mask);
       ++share->pixels[slot];
       labels[rowStart + column] = static_cast<uint16_t>(slot + 1);
     }
@@ -99,7 +132,7 @@ void LabelWriter::write(const std::vector<Run>& runs, const uint16_t* depth, con
       const uint16_t z = depth[rowStart + column];
       int slot = labels[rowStart + column] - 1;
       if ((mask & (1u << slot)) == 0) {  // the nearest gave up their share
-        slot = nearestOwner(column, run.row, z, mask, floor, tracker);
+        slot = nearestOwner(column, run.row, z, mask);
         labels[rowStart + column] = static_cast<uint16_t>(slot + 1);
       }
       const Vec3 p = projection_.realWorld(column, run.row, z);

@@ -24,11 +24,16 @@ class LabelWriter {
  private:
   void settleShares(const std::vector<Run>& runs, const uint16_t* depth, const Plane* floor,
                     UserTracker& tracker, uint16_t* labels);
-  int nearestOwner(int column, int row, uint16_t depth, UserMask owners, const Plane* floor,
-                   const UserTracker& tracker) const;
+  void prepareGround(const Plane* floor, const UserTracker& tracker);
+  int nearestOwner(int column, int row, uint16_t depth, UserMask owners) const;
 
   const Projection& projection_;
   float minShare_;
+  // Floor coordinates (u, v) of pixel (column, row) at depth z are
+  // z * (uPerColumn[column] + uPerRow[row]), and the same for v; the users'
+  // predicted places in the same coordinates.
+  std::vector<float> uPerColumn_, vPerColumn_, uPerRow_, vPerRow_;
+  std::array<float, kMaxUsers> userU_{}, userV_{};
   // Shared components of the frame and the pixels each user would get of them.
   struct Share {
     int32_t component;
