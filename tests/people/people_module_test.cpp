@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -248,6 +249,20 @@ TEST(PeopleModule, AnEmptyViewGivesNoFloorAndNoUsers) {
   XnPoint3D com;
   EXPECT_EQ(xnGetUserCoM(session.users(), 1, &com), XN_STATUS_NO_SUCH_USER);
   EXPECT_EQ(xnGetUserPixels(session.users(), 1, scene.get()), XN_STATUS_NO_SUCH_USER);
+}
+
+// The window shuts OpenNI down from an exit hook that it registers before the
+// nodes exist, so the hook runs after this module's static objects are gone.
+TEST(PeopleModule, ShutsDownFromAnExitHookRegisteredBeforeTheNodes) {
+  static OpenNiSession* session = nullptr;
+  EXPECT_EXIT(
+      {
+        std::atexit([] { delete session; });
+        session = new OpenNiSession(kOnePerson);
+        if (session->status() != XN_STATUS_OK || session->waitForFrame() != XN_STATUS_OK) std::exit(2);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

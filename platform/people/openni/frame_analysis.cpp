@@ -35,11 +35,12 @@ bool sameMode(const XnMapOutputMode& a, const XnMapOutputMode& b) {
 }
 
 // The analyses alive, by depth node. Entries expire with the last node that
-// uses them.
+// uses them. Never destroyed: a program may shut OpenNI down from an exit hook
+// that runs after this library's static objects are gone.
 std::mutex registryMutex;
 std::map<XnNodeHandle, std::weak_ptr<FrameAnalysis>>& registry() {
-  static std::map<XnNodeHandle, std::weak_ptr<FrameAnalysis>> analyses;
-  return analyses;
+  static auto* analyses = new std::map<XnNodeHandle, std::weak_ptr<FrameAnalysis>>;
+  return *analyses;
 }
 
 }  // namespace
