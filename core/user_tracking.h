@@ -31,13 +31,14 @@ class UserTracker {
                     const Projector& projector, MessageTarget* target);
 };
 
-// Scans the map row by row in runs of equal labels: each run is one label test,
-// one accumulator update and the visits of its pixels.
+// Measures every user of one frame's maps into stats (accumulator k for label
+// k + 1), with the same result as accum on each user pixel in scan order:
+// the map is scanned row by row in runs of equal labels, each run one label
+// test, one accumulator update and the visits of its pixels. visitLabel sees
+// every pixel in scan order; a no-op visitor compiles away.
 template <typename LabelVisitor>
-void UserTracker::user_pass(const FrameMaps& maps, const FrameState& frame,
-                            const Projector& projector, MessageTarget* target,
-                            LabelVisitor&& visitLabel) {
-  UserStats stats[kMaxUsers];
+void measure_users(const FrameMaps& maps, UserStats (&stats)[kMaxUsers],
+                   LabelVisitor&& visitLabel) {
   for (int row = 0; row < kMapHeight; ++row) {
     const int rowStart = row * kMapWidth;
     const XnLabel* rowLabels = maps.labels + rowStart;
@@ -54,5 +55,13 @@ void UserTracker::user_pass(const FrameMaps& maps, const FrameState& frame,
       first = end;
     }
   }
+}
+
+template <typename LabelVisitor>
+void UserTracker::user_pass(const FrameMaps& maps, const FrameState& frame,
+                            const Projector& projector, MessageTarget* target,
+                            LabelVisitor&& visitLabel) {
+  UserStats stats[kMaxUsers];
+  measure_users(maps, stats, visitLabel);
   update_slots(stats, frame, projector, target);
 }

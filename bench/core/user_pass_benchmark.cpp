@@ -1,10 +1,14 @@
-// The user pass over one full 640 x 480 frame, beside a plain copy of the same
-// two maps: the pass should cost no more than twice the copy.
+// The user pass over one full 640 x 480 frame (scan, presence, records),
+// beside a plain copy of the same two maps (depth and labels) in the same run:
+// the pass should cost no more than twice the copy.
 #include "core/user_tracking.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -14,26 +18,68 @@ struct Maps {
   std::vector<XnDepthPixel> depth = std::vector<XnDepthPixel>(kMapPixels, 0);
 };
 
-// Six people as filled ellipses at different depths over a background wall,
-// about a third of the map: what the segmentation typically hands over.
+// Six people as the segmentation labels them, over a background of 0: a sensor
+// 1 m above the floor looking level (focal length 575 pixels) sees each person
+// standing at 2.6 to 4.8 m as head, neck, torso and two legs, the nearer in
+// front of the farther; the outline loses about every other edge pixel, where
+// the sensor drops its readings; behind them a floor and a wall at 6 m.
 Maps people_scene() {
   Maps maps;
+  std::mt19937 random(1);  // the same frame in every run
+  constexpr double kFocal = 575, kSensorHeight = 1.0;
+  for (int row = 0; row < kMapHeight; ++row) {
+    const double floorDepth = row > 240 ? kFocal * kSensorHeight / (row - 240) : 6.0;
+    for (int column = 0; column < kMapWidth; ++column) {
+      const int i = row * kMapWidth + column;
+      maps.depth[i] = static_cast<XnDepthPixel>(std::min(floorDepth, 6.0) * 1000 + random() % 16);
+    }
+  }
   struct Person {
-    int cx, cy, rx, ry, depth;
+    double x, z, height;
   };
-  const Person people[] = {{80, 260, 45, 200, 2100},  {190, 280, 40, 170, 2600},
-                           {300, 250, 55, 220, 1800}, {410, 300, 35, 150, 3300},
-                           {500, 270, 50, 190, 2400}, {590, 320, 30, 130, 4100}};
-  for (int i = 0; i < kMapPixels; ++i) maps.depth[i] = static_cast<XnDepthPixel>(5000 + i % 7);
+  // Farthest first, so that the nearer paint over them.
+  const Person people[] = {{1.1, 4.8, 1.62}, {-0.9, 4.5, 1.80}, {0.4, 3.6, 1.70},
+                           {-1.6, 3.2, 1.75}, {1.5, 2.9, 1.68}, {-0.3, 2.6, 1.85}};
+  // Parts as upright boxes: centre across and half width, bottom and top, all
+  // as fractions of the height (the head a disc).
+  struct Part {
+    double across, halfWidth, bottom, top;
+  };
+  const Part parts[] = {{0, 0.035, 0.84, 0.94}, {0, 0.12, 0.47, 0.86},
+                        {-0.055, 0.042, 0, 0.5}, {0.055, 0.042, 0, 0.5}};
   for (int id = 1; id <= 6; ++id) {
     const Person& p = people[id - 1];
-    for (int row = 0; row < kMapHeight; ++row) {
-      for (int column = 0; column < kMapWidth; ++column) {
-        const double dx = double(column - p.cx) / p.rx, dy = double(row - p.cy) / p.ry;
-        if (dx * dx + dy * dy > 1.0) continue;
-        maps.labels[row * kMapWidth + column] = static_cast<XnLabel>(id);
-        maps.depth[row * kMapWidth + column] = static_cast<XnDepthPixel>(p.depth + (column & 15));
+    const double scale = kFocal / p.z, h = p.height;
+    auto column_of = [&](double x) { return static_cast<int>(std::lround(320 + scale * x)); };
+    auto row_of = [&](double y) { return static_cast<int>(std::lround(240 + scale * (kSensorHeight - y))); };
+    auto paint = [&](int row, int column) {
+      if (row < 0 || row >= kMapHeight || column < 0 || column >= kMapWidth) return;
+      const int i = row * kMapWidth + column;
+      maps.labels[i] = static_cast<XnLabel>(id);
+      maps.depth[i] = static_cast<XnDepthPixel>(p.z * 1000 + random() % 40);
+    };
+    for (const Part& part : parts) {
+      for (int row = row_of(part.top * h); row <= row_of(part.bottom * h); ++row) {
+        for (int column = column_of(p.x + (part.across - part.halfWidth) * h);
+             column <= column_of(p.x + (part.across + part.halfWidth) * h); ++column) {
+          paint(row, column);
+        }
       }
+    }
+    const double headRadius = 0.062 * h * scale;
+    const int headRow = row_of((1 - 0.062) * h), headColumn = column_of(p.x);
+    for (int dy = -static_cast<int>(headRadius); dy <= headRadius; ++dy) {
+      const int half = static_cast<int>(std::sqrt(headRadius * headRadius - dy * dy));
+      for (int dx = -half; dx <= half; ++dx) paint(headRow + dy, headColumn + dx);
+    }
+  }
+  // Lost edge readings: no depth, so no user either.
+  const std::vector<XnLabel> painted = maps.labels;
+  for (int i = 1; i + 1 < kMapPixels; ++i) {
+    const bool edge = painted[i] != painted[i - 1] || painted[i] != painted[i + 1];
+    if (painted[i] != 0 && edge && random() % 2 == 0) {
+      maps.labels[i] = 0;
+      maps.depth[i] = 0;
     }
   }
   return maps;
@@ -75,6 +121,18 @@ class CountingTarget : public MessageTarget {
   long messages = 0;
 };
 
+// Runs of equal labels, row by row, and the share of user pixels: what the
+// scan's cost follows.
+void count_runs(benchmark::State& state, const Maps& maps) {
+  int runs = 0, userPixels = 0;
+  for (int i = 0; i < kMapPixels; ++i) {
+    runs += i % kMapWidth == 0 || maps.labels[i] != maps.labels[i - 1];
+    userPixels += maps.labels[i] >= 1 && maps.labels[i] <= kMaxUsers;
+  }
+  state.counters["runs"] = runs;
+  state.counters["user_share"] = static_cast<double>(userPixels) / kMapPixels;
+}
+
 void run_user_pass(benchmark::State& state, const Maps& maps) {
   UserTracker tracker;
   tracker.clear_presence();
@@ -90,6 +148,7 @@ void run_user_pass(benchmark::State& state, const Maps& maps) {
   }
   benchmark::DoNotOptimize(target.messages);
   state.SetBytesProcessed(state.iterations() * kMapPixels * 4);
+  count_runs(state, maps);
 }
 
 void run_copy(benchmark::State& state, const Maps& maps) {
@@ -108,7 +167,7 @@ const Maps kPeople = people_scene();
 const Maps kEverywhere = one_user_everywhere();
 const Maps kAlternating = alternating_labels();
 
-BENCHMARK_CAPTURE(run_copy, people_scene, kPeople)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(run_copy, depth_and_labels, kPeople)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(run_user_pass, people_scene, kPeople)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(run_user_pass, one_user_everywhere, kEverywhere)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(run_user_pass, alternating_labels, kAlternating)->Unit(benchmark::kMicrosecond);
