@@ -6,9 +6,12 @@
 #include <cstring>
 #include <vector>
 
+#include "child_process.h"
+#include "private_registry.h"
 #include "reference_run.h"
 #include "scenes.h"
 #include "tracker_window.h"
+#include "udp_receiver.h"
 
 namespace {
 
@@ -78,6 +81,35 @@ TEST(OscWireTest, ArrivalTracksAndDepartureAsOneMessageBundles) {
   EXPECT_EQ(reference.messages[1].address, "/randinit");
   EXPECT_EQ(reference.messages[2].address, "/start");
   EXPECT_EQ(reference.messages[3].address, "/track");
+}
+
+// Over the same scene the terminal tracker sends the same messages in the same
+// order: the window only wraps each one in its bundle.
+TEST(OscWireTest, SameMessagesInTheSameOrderAsTheTerminalTracker) {
+  const size_t count = run_reference(kVisitor, 150).messages.size();
+  ASSERT_GE(count, 5u);
+
+  std::vector<Bytes> bare;
+  {
+    PrivateRegistry registry(Modules::CameraAndPeople, kVisitor);
+    UdpReceiver receiver;
+    ChildProcess terminal(CROWDSCOPE_TERM_PROGRAM, {"127.0.0.1", receiver.portText()},
+                          {"OPEN_NI_INSTALL_PATH=" + registry.root()});
+    for (size_t i = 0; i < count; ++i) {
+      const auto datagram = receiver.receive(kPatience);
+      ASSERT_TRUE(datagram) << "the terminal tracker's message " << i << " never came\n"
+                            << terminal.output() << terminal.errors();
+      bare.push_back(*datagram);
+    }
+  }
+
+  TrackerWindow tracker(kVisitor);
+  for (size_t i = 0; i < count; ++i) {
+    const auto datagram = tracker.receiver().receive(kPatience);
+    ASSERT_TRUE(datagram) << "the window's message " << i << " never came";
+    ASSERT_GT(datagram->size(), 20u);
+    EXPECT_EQ(Bytes(datagram->begin() + 20, datagram->end()), bare[i]) << "message " << i;
+  }
 }
 
 TEST(ProgramEndTest, ClosingTheWindowEndsWithStatusZeroAfterShuttingDown) {
