@@ -10,6 +10,7 @@
 namespace {
 
 using crowdscope::simcam::Frame;
+using crowdscope::simcam::InstructionSet;
 using crowdscope::simcam::Person;
 using crowdscope::simcam::Renderer;
 using crowdscope::simcam::Scene;
@@ -31,9 +32,12 @@ Scene crowd(int count) {
   return scene;
 }
 
+// Argument 1: 0 for the widest instructions the processor has, 1 for the x86-64
+// baseline, which shows what a processor without AVX2 costs.
 void renderFrame(benchmark::State& state) {
   const Scene scene = crowd(static_cast<int>(state.range(0)));
-  Renderer renderer(scene);
+  Renderer renderer(scene, state.range(1) == 0 ? InstructionSet::best : InstructionSet::baseline);
+  state.SetLabel(renderer.instructionSet() == InstructionSet::avx2 ? "avx2" : "baseline");
   Frame frame;
   std::uint32_t id = 1;
   for (auto _ : state) {
@@ -47,9 +51,8 @@ void renderFrame(benchmark::State& state) {
 // With --benchmark_repetitions, the fastest repetition is the figure least
 // disturbed by other work on a shared machine.
 BENCHMARK(renderFrame)
-    ->Arg(0)
-    ->Arg(4)
-    ->Arg(16)
+    ->ArgNames({"people", "baseline"})
+    ->ArgsProduct({{0, 4, 16}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -124,6 +125,92 @@ TEST(SensorModel, ReadingsGoMissingAlongDepthEdgesOnly) {
   }
   EXPECT_GT(missingAtEdges, 200);
   EXPECT_EQ(missingElsewhere, 0);
+}
+
+// A room of the default kind with people standing at the given floor points
+// (x, z), without sensor noise, so that every pixel a person covers reads.
+Scene standing(const std::vector<std::pair<float, float>>& spots) {
+  Scene scene = defaultScene();
+  scene.people.clear();
+  scene.loopSeconds = 0;
+  scene.sensor.enabled = false;
+  for (std::size_t i = 0; i < spots.size(); ++i) {
+    Person person;
+    person.id = static_cast<int>(i) + 1;
+    person.path = {{{spots[i].first, spots[i].second}, 0}};
+    person.leave = 1000;
+    scene.people.push_back(person);
+  }
+  return scene;
+}
+
+const PersonTruth* find(const Frame& frame, int id) {
+  for (const PersonTruth& person : frame.people) {
+    if (person.id == id) return &person;
+  }
+  return nullptr;
+}
+
+TEST(GroundTruth, SilhouetteIsWhatThePersonShowsWithNobodyInFront) {
+  Frame together, alone;
+  Renderer(standing({{0.1f, 3.0f}, {0.3f, 4.5f}}), InstructionSet::baseline).render(1, 1000000, together);
+  Renderer(standing({{50.0f, 3.0f}, {0.3f, 4.5f}})).render(1, 1000000, alone);
+  const PersonTruth* front = find(together, 1);
+  const PersonTruth* behind = find(together, 2);
+  const PersonTruth* behindAlone = find(alone, 2);
+  ASSERT_TRUE(front && behind && behindAlone);
+  EXPECT_EQ(front->pixels, front->silhouettePixels);
+  EXPECT_EQ(behindAlone->pixels, behindAlone->silhouettePixels);
+  EXPECT_EQ(behind->silhouettePixels, behindAlone->silhouettePixels);
+  EXPECT_LT(behind->pixels, behind->silhouettePixels / 2) << "mostly hidden by the one in front";
+  EXPECT_TRUE(front->wholeInView && behind->wholeInView && behindAlone->wholeInView);
+}
+
+TEST(GroundTruth, WholeInViewOnlyWhenNoPartReachesBeyondTheImage) {
+  // At 3 m the view is about 3.3 m wide: at x = 1.7 the body straddles its right border.
+  Frame frame;
+  Renderer(standing({{0.0f, 3.0f}, {1.7f, 3.0f}, {-1.2f, 3.0f}})).render(1, 1000000, frame);
+  ASSERT_EQ(frame.people.size(), 3u);
+  EXPECT_TRUE(find(frame, 1)->wholeInView);
+  EXPECT_FALSE(find(frame, 2)->wholeInView);
+  EXPECT_GT(find(frame, 2)->pixels, 500u) << "partly in view";
+  EXPECT_TRUE(find(frame, 3)->wholeInView);
+}
+
+// The loops built for AVX2 do the same arithmetic as the baseline ones.
+TEST(Renderer, SameFramesWithEveryInstructionSet) {
+  const Scene scene = loadSceneFile(CROWDSCOPE_SCENES_DIR "/crowd_16.yaml");
+  Renderer best(scene);
+  Renderer baseline(scene, InstructionSet::baseline);
+  if (best.instructionSet() == InstructionSet::baseline) GTEST_SKIP() << "this processor has no AVX2";
+  Frame wide, narrow;
+  for (std::uint32_t id = 1; id <= 300; id += 23) {
+    best.render(id, id * 33333ull, wide);
+    baseline.render(id, id * 33333ull, narrow);
+    ASSERT_EQ(wide.depth, narrow.depth) << "frame " << id;
+    ASSERT_EQ(wide.personIds, narrow.personIds) << "frame " << id;
+    ASSERT_EQ(wide.people.size(), narrow.people.size()) << "frame " << id;
+    for (std::size_t i = 0; i < wide.people.size(); ++i) {
+      EXPECT_EQ(std::memcmp(&wide.people[i], &narrow.people[i], sizeof(PersonTruth)), 0) << "frame " << id;
+    }
+  }
+}
+
+// Each frame is redrawn over what the last one left: it must still depend on its
+// time alone, as people move and the floor disappears and comes back.
+TEST(Renderer, FrameDependsOnItsTimeOnly) {
+  Scene scene = loadSceneFile(CROWDSCOPE_SCENES_DIR "/floor_hidden.yaml");
+  scene.people[0].path = {{{-1.0f, 3.0f}, 0}, {{1.0f, 4.0f}, 0}};
+  scene.people[0].speed = 0.5f;
+  Renderer running(scene);
+  Frame frame, fresh;
+  for (std::uint32_t id = 1; id <= 400; ++id) {
+    running.render(id, id * 33333ull, frame);
+    if (id % 50 != 0 && id != 151 && id != 301) continue;  // 5 s and 10 s: the floor goes and comes back
+    Renderer(scene).render(id, id * 33333ull, fresh);
+    ASSERT_EQ(frame.depth, fresh.depth) << "frame " << id;
+    ASSERT_EQ(frame.personIds, fresh.personIds) << "frame " << id;
+  }
 }
 
 // Who is in view, every fifth of a second of the built-in scene's 30 s loop.

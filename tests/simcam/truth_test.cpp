@@ -19,7 +19,8 @@ constexpr int kPixels = 640 * 480;
 struct PersonLine {
   int id = 0;
   double floor[3] = {}, projective[3] = {}, world[3] = {};
-  std::uint32_t pixels = 0;
+  std::uint32_t pixels = 0, silhouette = 0;
+  int whole = 0;
 };
 
 struct TruthFrame {
@@ -38,7 +39,7 @@ Truth readTruth(const std::string& path) {
   std::ifstream in(path);
   std::string line, word;
   std::getline(in, line);
-  EXPECT_EQ(line, "crowdscope-simcam-truth 1");
+  EXPECT_EQ(line, "crowdscope-simcam-truth 2");
   std::uint32_t frameId = 0;
   while (std::getline(in, line)) {
     std::istringstream fields(line);
@@ -57,7 +58,7 @@ Truth readTruth(const std::string& path) {
       for (double& v : person.floor) fields >> v;
       for (double& v : person.projective) fields >> v;
       for (double& v : person.world) fields >> v;
-      fields >> person.pixels;
+      fields >> person.pixels >> person.silhouette >> person.whole;
       truth.frames[frameId].people.push_back(person);
     }
     EXPECT_FALSE(fields.fail()) << "unreadable truth line: " << line;
@@ -152,6 +153,10 @@ TEST(GroundTruth, AgreesWithTheDeliveredFrames) {
       }
       ASSERT_GT(pixels, 0u);
       EXPECT_EQ(person.pixels, pixels);
+      EXPECT_GE(person.silhouette, person.pixels);
+      if (person.id == 3) {
+        EXPECT_EQ(person.whole, 1) << "standing in the middle of the view";
+      }
       EXPECT_NEAR(person.projective[0], column / pixels, 0.01);
       EXPECT_NEAR(person.projective[1], row / pixels, 0.01);
       EXPECT_NEAR(person.projective[2], reading / pixels, 0.1);

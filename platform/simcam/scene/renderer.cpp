@@ -9,6 +9,7 @@
 #include "sensor_model.h"
 #include "shapes.h"
 #include "simcam/pinhole.h"
+#include "vector_loops.h"
 
 namespace crowdscope::simcam {
 
@@ -45,23 +46,135 @@ struct Accumulator {
   std::uint64_t pixels = 0, column = 0, row = 0, depth = 0, columnDepth = 0, rowDepth = 0;
 };
 
+// Where a person is drawn this frame.
+struct PersonOnScreen {
+  std::uint16_t id = 0;
+  bool present = false;
+  int top = 0, bottom = -1;     // rows the body's shapes may cover
+  std::uint32_t silhouette = 0;  // pixels the body covers in front of the room
+  bool touchesBorder = false;    // a silhouette pixel lies on the image's border
+};
+
+// The buffers a shape is drawn into, rows from the top.
+struct Canvas {
+  float* depth;                // nearest surface so far
+  std::uint16_t* occupant;     // the person it belongs to, or 0
+  const float* room;           // the static room alone
+  std::uint16_t* coveredBy;    // the last person whose silhouette covers the pixel
+  ColumnSpan* personColumns;   // kHeight: the columns the drawn person's shapes may cover
+};
+
+// One shape of a person over the pixels it may cover: a nearer hit takes the
+// pixel, and every hit in front of the room joins the person's silhouette (once,
+// however many of their shapes cover it).
+template <class Hit>
+struct DrawShape {
+  CROWDSCOPE_LOOP_BODY static void run(const Hit& hit, const CameraRig& rig, ScreenRect rect, const Canvas& canvas,
+                                       PersonOnScreen& person) {
+    const std::uint16_t who = person.id;
+    const Vec3 step = rig.columnStep();
+    for (int row = rect.top; row <= rect.bottom; ++row) {
+      const Vec3 start = rig.rowStart(row);
+      const int first = row * kWidth;
+      float* z = canvas.depth + first;
+      std::uint16_t* owner = canvas.occupant + first;
+      const float* room = canvas.room + first;
+      std::uint16_t* mine = canvas.coveredBy + first;
+      const ColumnSpan span = hit.columns(start, step, rect.left, rect.right);
+      std::uint32_t covered = 0;
+      for (int column = span.first; column <= span.last; ++column) {
+        const float t = hit(start + static_cast<float>(column) * step);
+        const bool nearer = t < z[column];
+        z[column] = pick(nearer, t, z[column]);
+        owner[column] = static_cast<std::uint16_t>(owner[column] + nearer * (who - owner[column]));
+        const bool own = t < room[column];
+        covered += own & (mine[column] != who);
+        mine[column] = static_cast<std::uint16_t>(mine[column] + own * (who - mine[column]));
+      }
+      if (span.first > span.last) continue;
+      person.silhouette += covered;
+      ColumnSpan& columns = canvas.personColumns[row];
+      columns.first = std::min(columns.first, span.first);
+      columns.last = std::max(columns.last, span.last);
+      const bool edgeRow = row == 0 || row == kHeight - 1;
+      person.touchesBorder = person.touchesBorder || (span.first == 0 && mine[0] == who) ||
+                             (span.last == kWidth - 1 && mine[kWidth - 1] == who) ||
+                             (edgeRow && std::find(mine + span.first, mine + span.last + 1, who) != mine + span.last + 1);
+    }
+  }
+};
+
+// A person's visible pixels, over the columns their shapes may cover. Per row the
+// sums fit 32 bits (at most 640 columns of 10000 mm), which keeps the loop narrow.
+struct SumPerson {
+  CROWDSCOPE_LOOP_BODY static Accumulator run(const std::uint16_t* personIds, const std::uint16_t* depth,
+                                              const ColumnSpan* columns, int top, int bottom, std::uint16_t who) {
+    Accumulator sum;
+    for (int row = top; row <= bottom; ++row) {
+      const int first = row * kWidth;
+      std::uint32_t pixels = 0, columnSum = 0, depthSum = 0, columnDepth = 0;
+      for (int column = columns[row].first; column <= columns[row].last; ++column) {
+        const std::uint32_t in = personIds[first + column] == who;
+        const std::uint32_t reading = in * depth[first + column];
+        pixels += in;
+        columnSum += in * static_cast<std::uint32_t>(column);
+        depthSum += reading;
+        columnDepth += reading * static_cast<std::uint32_t>(column);
+      }
+      sum.pixels += pixels;
+      sum.column += columnSum;
+      sum.row += static_cast<std::uint64_t>(pixels) * static_cast<std::uint64_t>(row);
+      sum.depth += depthSum;
+      sum.columnDepth += columnDepth;
+      sum.rowDepth += static_cast<std::uint64_t>(depthSum) * static_cast<std::uint64_t>(row);
+    }
+    return sum;
+  }
+};
+
+// The person map (who each reading shows) and the readings of the floor.
+struct MapPeople {
+  CROWDSCOPE_LOOP_BODY static std::uint32_t run(const std::uint16_t* depth, const std::uint16_t* occupant,
+                                                const std::uint8_t* roomIsFloor, std::uint16_t* personIds) {
+    std::uint32_t floorPixels = 0;
+    for (int p = 0; p < kPixels; ++p) {
+      const int reading = depth[p] != 0;
+      personIds[p] = static_cast<std::uint16_t>(reading * occupant[p]);
+      floorPixels += static_cast<std::uint32_t>(reading & (occupant[p] == 0) & roomIsFloor[p]);
+    }
+    return floorPixels;
+  }
+};
+
 }  // namespace
 
 struct Renderer::Impl {
   Scene scene;
   CameraRig rig;
+  InstructionSet instructions;
   std::vector<float> roomDepth;  // metres, the static room alone
   std::vector<std::uint8_t> roomIsFloor;
   std::vector<float> depth;             // metres, this frame
   std::vector<std::uint16_t> occupant;  // id of the person a pixel shows, or 0
-  std::vector<Accumulator> accumulators;
-  std::vector<std::uint16_t> indexOfId;  // scene index of each person id
+  std::vector<std::uint16_t> coveredBy;
+  std::vector<PersonOnScreen> onScreen;       // per person of the scene
+  std::vector<ColumnSpan> personColumns;      // kHeight per person of the scene
+  bool canvasCleared = false;
+  bool floorIsHidden = false;
   DepthSensor sensor;
 
-  explicit Impl(const Scene& s)
-      : scene(s), rig(s.camera), roomDepth(kPixels), roomIsFloor(kPixels), depth(kPixels), occupant(kPixels),
-        accumulators(s.people.size()), indexOfId(65536), sensor(s.sensor) {
-    for (std::size_t i = 0; i < s.people.size(); ++i) indexOfId[s.people[i].id] = static_cast<std::uint16_t>(i);
+  Impl(const Scene& s, InstructionSet requested)
+      : scene(s),
+        rig(s.camera),
+        instructions(usableInstructionSet(requested)),
+        roomDepth(kPixels),
+        roomIsFloor(kPixels),
+        depth(kPixels),
+        occupant(kPixels),
+        coveredBy(kPixels),
+        onScreen(s.people.size()),
+        personColumns(s.people.size() * kHeight),
+        sensor(s.sensor, instructions) {
     renderRoom();
   }
 
@@ -95,68 +208,74 @@ struct Renderer::Impl {
                        [t](const TimeSpan& span) { return t >= span.from && t < span.to; });
   }
 
-  template <class Shape, class Hit>
-  void draw(const Shape& shape, std::uint16_t who) {
-    const ScreenRect rect = screenRectOf(rig, boundsOf(shape));
-    const Hit hit(shape, rig.position());
-    const Vec3 step = rig.columnStep();
-    for (int row = rect.top; row <= rect.bottom; ++row) {
-      const Vec3 start = rig.rowStart(row);
-      float* z = &depth[row * kWidth];
-      std::uint16_t* owner = &occupant[row * kWidth];
-      const ColumnSpan span = hit.columns(start, step, rect.left, rect.right);
-      for (int column = span.first; column <= span.last; ++column) {
-        const float t = hit(start + static_cast<float>(column) * step);
-        const bool nearer = t < z[column];
-        z[column] = pick(nearer, t, z[column]);
-        owner[column] = static_cast<std::uint16_t>(owner[column] + nearer * (who - owner[column]));
+  // The room alone again: where people were drawn last frame, or everywhere when
+  // the floor appears or disappears.
+  void clearCanvas(bool hideFloor) {
+    if (!canvasCleared || hideFloor != floorIsHidden) {
+      for (int p = 0; p < kPixels; ++p) depth[p] = hideFloor && roomIsFloor[p] ? kMiss : roomDepth[p];
+      std::fill(occupant.begin(), occupant.end(), 0);
+      std::fill(coveredBy.begin(), coveredBy.end(), 0);
+      canvasCleared = true;
+      floorIsHidden = hideFloor;
+      return;
+    }
+    for (std::size_t i = 0; i < onScreen.size(); ++i) {
+      const ColumnSpan* columns = &personColumns[i * kHeight];
+      for (int row = onScreen[i].top; onScreen[i].present && row <= onScreen[i].bottom; ++row) {
+        for (int p = row * kWidth + columns[row].first; p <= row * kWidth + columns[row].last; ++p) {
+          depth[p] = hideFloor && roomIsFloor[p] ? kMiss : roomDepth[p];
+          occupant[p] = 0;
+          coveredBy[p] = 0;
+        }
       }
     }
+  }
+
+  template <class Shape, class Hit>
+  void draw(const Shape& shape, const Canvas& canvas, PersonOnScreen& person) {
+    const Hit hit(shape, rig.position());
+    runLoop<DrawShape<Hit>>(instructions, hit, rig, screenRectOf(rig, boundsOf(shape)), canvas, person);
   }
 
   void drawPeople(double t) {
     for (std::size_t i = 0; i < scene.people.size(); ++i) {
+      PersonOnScreen& person = onScreen[i];
+      person = PersonOnScreen{static_cast<std::uint16_t>(scene.people[i].id)};
       const Placement placement = placePerson(scene.people[i], t);
       if (!placement.present) continue;
       const Body body = bodyOf(scene.people[i], placement);
-      const auto who = static_cast<std::uint16_t>(scene.people[i].id);
-      draw<Sphere, SphereHit>(body.head, who);
-      for (const UprightCylinder* part : {&body.neck, &body.torso, &body.leftLeg, &body.rightLeg}) {
-        draw<UprightCylinder, UprightCylinderHit>(*part, who);
+      const UprightCylinder* cylinders[] = {&body.neck, &body.torso, &body.leftLeg, &body.rightLeg};
+
+      // The rows all shapes may cover start with no columns.
+      ScreenRect rows = screenRectOf(rig, boundsOf(body.head));
+      for (const UprightCylinder* part : cylinders) {
+        const ScreenRect rect = screenRectOf(rig, boundsOf(*part));
+        rows.top = std::min(rows.top, rect.top);
+        rows.bottom = std::max(rows.bottom, rect.bottom);
       }
+      ColumnSpan* columns = &personColumns[i * kHeight];
+      if (rows.top > rows.bottom) continue;  // wholly outside the image
+      std::fill(columns + rows.top, columns + rows.bottom + 1, ColumnSpan{kWidth, -1});
+      person.present = true;
+      person.top = rows.top;
+      person.bottom = rows.bottom;
+
+      const Canvas canvas{depth.data(), occupant.data(), roomDepth.data(), coveredBy.data(), columns};
+      draw<Sphere, SphereHit>(body.head, canvas, person);
+      for (const UprightCylinder* part : cylinders) draw<UprightCylinder, UprightCylinderHit>(*part, canvas, person);
     }
   }
 
   void collectTruth(double t, Frame& frame) {
-    // Free of branches so that it vectorises.
-    std::uint32_t floorPixels = 0;
-    for (int p = 0; p < kPixels; ++p) {
-      const int reading = frame.depth[p] != 0;
-      frame.personIds[p] = static_cast<std::uint16_t>(reading * occupant[p]);
-      floorPixels += static_cast<std::uint32_t>(reading & (occupant[p] == 0) & roomIsFloor[p]);
-    }
-    frame.floorPixels = floorPixels;
-
-    std::fill(accumulators.begin(), accumulators.end(), Accumulator{});
-    for (int row = 0; row < kHeight; ++row) {
-      for (int column = 0; column < kWidth; ++column) {
-        const int p = row * kWidth + column;
-        const std::uint16_t id = frame.personIds[p];
-        if (id == 0) continue;
-        const std::uint64_t reading = frame.depth[p];
-        Accumulator& sum = accumulators[indexOfId[id]];
-        ++sum.pixels;
-        sum.column += column;
-        sum.row += row;
-        sum.depth += reading;
-        sum.columnDepth += column * reading;
-        sum.rowDepth += row * reading;
-      }
-    }
+    frame.floorPixels =
+        runLoop<MapPeople>(instructions, frame.depth.data(), occupant.data(), roomIsFloor.data(), frame.personIds.data());
 
     frame.people.clear();
     for (std::size_t i = 0; i < scene.people.size(); ++i) {
-      const Accumulator& sum = accumulators[i];
+      const PersonOnScreen& person = onScreen[i];
+      if (!person.present) continue;
+      const Accumulator sum = runLoop<SumPerson>(instructions, frame.personIds.data(), frame.depth.data(),
+                                                 &personColumns[i * kHeight], person.top, person.bottom, person.id);
       if (sum.pixels == 0) continue;
       const Placement placement = placePerson(scene.people[i], t);
       const double n = static_cast<double>(sum.pixels);
@@ -171,24 +290,21 @@ struct Renderer::Impl {
                                  static_cast<float>((kPrincipalRow * depthSum - sum.rowDepth) / f / n),
                                  static_cast<float>(depthSum / n)};
       truth.pixels = static_cast<std::uint32_t>(sum.pixels);
+      truth.silhouettePixels = person.silhouette;
+      truth.wholeInView = !person.touchesBorder;
       frame.people.push_back(truth);
     }
   }
 };
 
-Renderer::Renderer(const Scene& scene) : impl_(std::make_unique<Impl>(scene)) {}
+Renderer::Renderer(const Scene& scene, InstructionSet instructions)
+    : impl_(std::make_unique<Impl>(scene, instructions)) {}
 Renderer::~Renderer() = default;
 
 void Renderer::render(std::uint32_t frameId, std::uint64_t timestamp, Frame& frame) {
   Impl& r = *impl_;
   const double t = r.sceneTime(timestamp);
-  r.depth = r.roomDepth;
-  if (r.floorHidden(t)) {
-    for (int p = 0; p < kPixels; ++p) {
-      if (r.roomIsFloor[p]) r.depth[p] = kMiss;
-    }
-  }
-  std::fill(r.occupant.begin(), r.occupant.end(), 0);
+  r.clearCanvas(r.floorHidden(t));
   r.drawPeople(t);
 
   frame.id = frameId;
@@ -204,5 +320,7 @@ Plane Renderer::floorPlane() const {
   const Vec3 up = rig.toCamera(rig.position() + Vec3{0, 1, 0});
   return {up, 1000.0f * rig.toCamera({0, 0, 0})};
 }
+
+InstructionSet Renderer::instructionSet() const { return impl_->instructions; }
 
 }  // namespace crowdscope::simcam

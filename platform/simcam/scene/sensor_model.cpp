@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "simcam/pinhole.h"
+#include "vector_loops.h"
 
 namespace crowdscope::simcam {
 
@@ -60,42 +61,57 @@ inline std::uint16_t readingOf(const Readout& r, float trueDepth, int p, int atE
   return static_cast<std::uint16_t>(inRange * static_cast<int>(reading + 0.5f));
 }
 
-}  // namespace
+// The readings of a whole frame. Pixels on the border of the image never count
+// as edges.
+struct ReadFrame {
+  CROWDSCOPE_LOOP_BODY static void run(const Readout& readout, const float* __restrict z,
+                                       std::uint16_t* __restrict depth) {
+    for (int column = 0; column < kWidth; ++column) {
+      const int last = kPixels - kWidth + column;
+      depth[column] = readingOf(readout, z[column], column, 0);
+      depth[last] = readingOf(readout, z[last], last, 0);
+    }
+    for (int row = 1; row + 1 < kHeight; ++row) {
+      const int first = row * kWidth;
+      const int last = first + kWidth - 1;
+      depth[first] = readingOf(readout, z[first], first, 0);
+      depth[last] = readingOf(readout, z[last], last, 0);
+      for (int p = first + 1; p < last; ++p) {
+        // Infinite depths compare as edges.
+        const float limit = kEdgeJump * z[p];
+        const bool flat = (std::fabs(z[p - 1] - z[p]) <= limit) & (std::fabs(z[p + 1] - z[p]) <= limit) &
+                          (std::fabs(z[p - kWidth] - z[p]) <= limit) & (std::fabs(z[p + kWidth] - z[p]) <= limit);
+        depth[p] = readingOf(readout, z[p], p, !flat);
+      }
+    }
+  }
+};
 
-DepthSensor::DepthSensor(const SensorModel& model) : model_(model) {}
-
-void DepthSensor::read(std::uint32_t frameId, const float* __restrict z, std::uint16_t* __restrict depth) const {
-  if (!model_.enabled) {
+// With the model off the readings are the true depths up to the device's maximum.
+struct ReadTrueDepths {
+  CROWDSCOPE_LOOP_BODY static void run(const float* __restrict z, std::uint16_t* __restrict depth) {
     const float deviceMax = kMaxDepth / 1000.0f;
     for (int p = 0; p < kPixels; ++p) {
       depth[p] = z[p] <= deviceMax ? static_cast<std::uint16_t>(z[p] * 1000.0f + 0.5f) : 0;
     }
+  }
+};
+
+}  // namespace
+
+DepthSensor::DepthSensor(const SensorModel& model, InstructionSet instructions)
+    : model_(model), instructions_(instructions) {}
+
+void DepthSensor::read(std::uint32_t frameId, const float* z, std::uint16_t* depth) const {
+  if (!model_.enabled) {
+    runLoop<ReadTrueDepths>(instructions_, z, depth);
     return;
   }
-
   const float stepsAtOneMetre = baselineFocal() * kStepsPerPixel;
   const Readout readout{stepsAtOneMetre, kErrorPerSquareMetre * stepsAtOneMetre, kNearest * 1000.0f,
                         std::min(model_.range, kMaxDepth / 1000.0f) * 1000.0f,
                         mix(mix(model_.seed) ^ (frameId * 0x9e3779b9u))};
-  // Pixels on the border of the image never count as edges.
-  for (int column = 0; column < kWidth; ++column) {
-    const int last = kPixels - kWidth + column;
-    depth[column] = readingOf(readout, z[column], column, 0);
-    depth[last] = readingOf(readout, z[last], last, 0);
-  }
-  for (int row = 1; row + 1 < kHeight; ++row) {
-    const int first = row * kWidth;
-    const int last = first + kWidth - 1;
-    depth[first] = readingOf(readout, z[first], first, 0);
-    depth[last] = readingOf(readout, z[last], last, 0);
-    for (int p = first + 1; p < last; ++p) {
-      // Infinite depths compare as edges.
-      const float limit = kEdgeJump * z[p];
-      const bool flat = (std::fabs(z[p - 1] - z[p]) <= limit) & (std::fabs(z[p + 1] - z[p]) <= limit) &
-                        (std::fabs(z[p - kWidth] - z[p]) <= limit) & (std::fabs(z[p + kWidth] - z[p]) <= limit);
-      depth[p] = readingOf(readout, z[p], p, !flat);
-    }
-  }
+  runLoop<ReadFrame>(instructions_, readout, z, depth);
 }
 
 }  // namespace crowdscope::simcam

@@ -3,13 +3,15 @@
 
 #include <cstdint>
 
+#include "simcam/renderer.h"
 #include "simcam/scene.h"
 
 namespace crowdscope::simcam {
 
 class DepthSensor {
  public:
-  explicit DepthSensor(const SensorModel& model);
+  // instructions: as returned by usableInstructionSet.
+  DepthSensor(const SensorModel& model, InstructionSet instructions);
 
   // trueDepth: kPixels depths in metres (infinite where the ray meets nothing).
   // depth: kPixels readings in millimetres, 0 for no reading. With the model off
@@ -18,6 +20,7 @@ class DepthSensor {
 
  private:
   SensorModel model_;
+  InstructionSet instructions_;
 };
 
 }  // namespace crowdscope::simcam

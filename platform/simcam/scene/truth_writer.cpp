@@ -21,7 +21,7 @@ TruthWriter::TruthWriter(const TruthOutput& output, const Plane& floor)
       truth_(create(output.path, "w")),
       personMap_(create(output.personMapPath, "wb")) {
   if (!truth_) return;
-  std::fprintf(truth_.get(), "crowdscope-simcam-truth 1\n");
+  std::fprintf(truth_.get(), "crowdscope-simcam-truth 2\n");
   std::fprintf(truth_.get(), "floor %.6f %.6f %.6f %.1f %.1f %.1f\n", floor.normal.x, floor.normal.y, floor.normal.z,
                floor.point.x, floor.point.y, floor.point.z);
   if (std::fflush(truth_.get()) != 0) {
@@ -36,10 +36,11 @@ void TruthWriter::write(const Frame& frame) {
                                 frame.floorPixels, frame.people.size()) > 0;
     for (const PersonTruth& p : frame.people) {
       written = written &&
-                std::fprintf(out, "person %d %.1f %.1f %.1f %.2f %.2f %.1f %.1f %.1f %.1f %u\n", p.id, p.floorPosition.x,
-                             p.floorPosition.y, p.floorPosition.z, p.centroidProjective.x, p.centroidProjective.y,
-                             p.centroidProjective.z, p.centroidRealWorld.x, p.centroidRealWorld.y,
-                             p.centroidRealWorld.z, p.pixels) > 0;
+                std::fprintf(out, "person %d %.1f %.1f %.1f %.2f %.2f %.1f %.1f %.1f %.1f %u %u %d\n", p.id,
+                             p.floorPosition.x, p.floorPosition.y, p.floorPosition.z, p.centroidProjective.x,
+                             p.centroidProjective.y, p.centroidProjective.z, p.centroidRealWorld.x,
+                             p.centroidRealWorld.y, p.centroidRealWorld.z, p.pixels, p.silhouettePixels,
+                             p.wholeInView ? 1 : 0) > 0;
     }
     if (!written || std::fflush(out) != 0) giveUp(truth_, truthPath_);
   }

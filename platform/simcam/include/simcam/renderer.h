@@ -33,7 +33,16 @@ struct PersonTruth {
   Vec3 centroidProjective;  // column, row, depth in mm
   Vec3 centroidRealWorld;   // mm
   std::uint32_t pixels = 0;
+  // The pixels the body would cover if no other person stood in front of it (the
+  // room still hides it where the room is nearer), with or without a reading:
+  // pixels / silhouettePixels is how much of the person the camera sees.
+  std::uint32_t silhouettePixels = 0;
+  bool wholeInView = false;  // no part of the body reaches beyond the image
 };
+
+// The processor instructions of the per-pixel loops. Frames are identical bit
+// for bit with each; `baseline` (SSE2) shows what a processor without AVX2 costs.
+enum class InstructionSet { best, baseline, avx2 };
 
 struct Frame {
   std::uint32_t id = 0;
@@ -46,7 +55,9 @@ struct Frame {
 
 class Renderer {
  public:
-  explicit Renderer(const Scene& scene);
+  // `best` takes AVX2 where the processor has it; `avx2` falls back to the baseline
+  // where it has not.
+  explicit Renderer(const Scene& scene, InstructionSet instructions = InstructionSet::best);
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
@@ -55,6 +66,9 @@ class Renderer {
 
   // The floor (y = 0 of the scene) in the camera's real-world axes, normal upwards.
   Plane floorPlane() const;
+
+  // What the loops run with here: `baseline` or `avx2`.
+  InstructionSet instructionSet() const;
 
  private:
   struct Impl;

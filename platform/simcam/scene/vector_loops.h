@@ -1,0 +1,46 @@
+// The per-pixel loops of a frame, compiled twice: for the x86-64 baseline (SSE2),
+// which every processor runs, and for AVX2, which most run twice as wide. The
+// processor is asked once; no loader tricks (ifuncs), which sanitizers and
+// dlopen()ed modules handle badly.
+//
+// A loop is a struct with a static `run` marked CROWDSCOPE_LOOP_BODY, so that it
+// is inlined into, and compiled for, each of the two callers below. Both builds do
+// the same IEEE operations in the same order (AVX2 brings no fused multiply-add
+// here), so a frame is identical bit for bit whichever runs.
+#pragma once
+
+#include <utility>
+
+#include "simcam/renderer.h"
+
+namespace crowdscope::simcam {
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define CROWDSCOPE_LOOP_BODY __attribute__((always_inline)) inline
+#define CROWDSCOPE_WIDE_TARGET __attribute__((target("avx2")))
+#else
+#define CROWDSCOPE_LOOP_BODY inline
+#define CROWDSCOPE_WIDE_TARGET
+#endif
+
+// Whether `requested` can run here: `best` becomes the widest the processor has.
+InstructionSet usableInstructionSet(InstructionSet requested);
+
+template <class Loop, class... Args>
+auto runBaseline(Args&&... args) {
+  return Loop::run(std::forward<Args>(args)...);
+}
+
+template <class Loop, class... Args>
+CROWDSCOPE_WIDE_TARGET auto runWide(Args&&... args) {
+  return Loop::run(std::forward<Args>(args)...);
+}
+
+// `set` as returned by usableInstructionSet.
+template <class Loop, class... Args>
+auto runLoop(InstructionSet set, Args&&... args) {
+  return set == InstructionSet::avx2 ? runWide<Loop>(std::forward<Args>(args)...)
+                                     : runBaseline<Loop>(std::forward<Args>(args)...);
+}
+
+}  // namespace crowdscope::simcam
