@@ -1,7 +1,9 @@
 #include "simcam/renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 
 #include "body.h"
 #include "camera_rig.h"
@@ -46,52 +48,87 @@ struct Accumulator {
   std::uint64_t pixels = 0, column = 0, row = 0, depth = 0, columnDepth = 0, rowDepth = 0;
 };
 
-// Where a person is drawn this frame.
-struct PersonOnScreen {
-  std::uint16_t id = 0;
-  bool present = false;
-  int top = 0, bottom = -1;     // rows the body's shapes may cover
-  std::uint32_t silhouette = 0;  // pixels the body covers in front of the room
-  bool touchesBorder = false;    // a silhouette pixel lies on the image's border
+// A frame is made band by band, each a few dozen rows, so that what a band's
+// steps pass to each other stays in the processor's cache: on a loaded machine
+// memory, not arithmetic, is what a whole-frame pass waits for.
+constexpr int kBandRows = 32;
+static_assert(kHeight % kBandRows == 0);
+// The sensor compares each pixel with the rows above and below: a band is drawn
+// with one more row on each side.
+constexpr int kCanvasRows = kBandRows + 2;
+
+constexpr int kBlock = 8;  // columns; divides the image's width
+static_assert(kWidth % kBlock == 0);
+
+struct RowRange {
+  int first = 0, last = -1;  // inclusive
 };
 
-// The buffers a shape is drawn into, rows from the top.
+// A person as this frame draws them.
+struct DrawnPerson {
+  DrawnPerson(std::size_t sceneIndex, std::uint16_t personId, const SphereHit& headHit, ScreenRect headBounds)
+      : index(sceneIndex), id(personId), head(headHit), headRect(headBounds) {}
+
+  std::size_t index;  // in the scene
+  std::uint16_t id;
+  SphereHit head;
+  ScreenRect headRect;
+  std::array<std::optional<UprightCylinderHit>, 4> limbs;  // neck, torso, legs
+  std::array<ScreenRect, 4> limbRects;
+  int top = 0, bottom = -1;      // rows the body's shapes may cover
+  std::uint32_t silhouette = 0;  // pixels the body covers in front of the room
+  bool touchesBorder = false;    // a silhouette pixel lies on the image's border
+  Accumulator visible;
+};
+
+// The rows of the image a band draws, and its buffers, which hold rows
+// canvasTop.. of the image.
 struct Canvas {
+  int canvasTop;
+  RowRange band;               // rows whose pixels count
   float* depth;                // nearest surface so far
   std::uint16_t* occupant;     // the person it belongs to, or 0
-  const float* room;           // the static room alone
   std::uint16_t* coveredBy;    // the last person whose silhouette covers the pixel
+  const float* room;           // the static room alone, the whole image
   ColumnSpan* personColumns;   // kHeight: the columns the drawn person's shapes may cover
 };
 
-// One shape of a person over the pixels it may cover: a nearer hit takes the
-// pixel, and every hit in front of the room joins the person's silhouette (once,
-// however many of their shapes cover it).
+// One shape of a person over the rows of the canvas it may cover: a nearer hit
+// takes the pixel, and every hit in front of the room joins the person's
+// silhouette (once, however many of their shapes cover it).
 template <class Hit>
 struct DrawShape {
   CROWDSCOPE_LOOP_BODY static void run(const Hit& hit, const CameraRig& rig, ScreenRect rect, const Canvas& canvas,
-                                       PersonOnScreen& person) {
+                                       DrawnPerson& person) {
     const std::uint16_t who = person.id;
     const Vec3 step = rig.columnStep();
-    for (int row = rect.top; row <= rect.bottom; ++row) {
+    const int top = std::max(rect.top, canvas.canvasTop);
+    const int bottom = std::min(rect.bottom, canvas.canvasTop + kCanvasRows - 1);
+    for (int row = top; row <= bottom; ++row) {
       const Vec3 start = rig.rowStart(row);
-      const int first = row * kWidth;
+      const int first = (row - canvas.canvasTop) * kWidth;
       float* z = canvas.depth + first;
       std::uint16_t* owner = canvas.occupant + first;
-      const float* room = canvas.room + first;
       std::uint16_t* mine = canvas.coveredBy + first;
-      const ColumnSpan span = hit.columns(start, step, rect.left, rect.right);
+      const float* room = canvas.room + row * kWidth;
+      const ColumnSpan exact = hit.columns(start, step, rect.left, rect.right);
+      if (exact.first > exact.last) continue;
+      // Whole blocks of kBlock columns: a row of a shape is a few dozen pixels,
+      // too short for a loop that only runs wide past its first and last block.
+      const ColumnSpan span{exact.first / kBlock * kBlock, exact.last / kBlock * kBlock + kBlock - 1};
       std::uint32_t covered = 0;
-      for (int column = span.first; column <= span.last; ++column) {
-        const float t = hit(start + static_cast<float>(column) * step);
-        const bool nearer = t < z[column];
-        z[column] = pick(nearer, t, z[column]);
-        owner[column] = static_cast<std::uint16_t>(owner[column] + nearer * (who - owner[column]));
-        const bool own = t < room[column];
-        covered += own & (mine[column] != who);
-        mine[column] = static_cast<std::uint16_t>(mine[column] + own * (who - mine[column]));
+      for (int block = span.first; block <= span.last; block += kBlock) {
+        for (int column = block; column < block + kBlock; ++column) {
+          const float t = hit(start + static_cast<float>(column) * step);
+          const bool nearer = t < z[column];
+          z[column] = pick(nearer, t, z[column]);
+          owner[column] = static_cast<std::uint16_t>(owner[column] + nearer * (who - owner[column]));
+          const bool own = t < room[column];
+          covered += own & (mine[column] != who);
+          mine[column] = static_cast<std::uint16_t>(mine[column] + own * (who - mine[column]));
+        }
       }
-      if (span.first > span.last) continue;
+      if (row < canvas.band.first || row > canvas.band.last) continue;  // counted by the band it belongs to
       person.silhouette += covered;
       ColumnSpan& columns = canvas.personColumns[row];
       columns.first = std::min(columns.first, span.first);
@@ -104,13 +141,21 @@ struct DrawShape {
   }
 };
 
-// A person's visible pixels, over the columns their shapes may cover. Per row the
-// sums fit 32 bits (at most 640 columns of 10000 mm), which keeps the loop narrow.
+// The room as the camera sees it now, in the rows of a canvas.
+struct ClearCanvas {
+  CROWDSCOPE_LOOP_BODY static void run(const float* __restrict room, const std::uint8_t* __restrict roomIsFloor,
+                                       bool hideFloor, int pixels, float* __restrict depth) {
+    const int hide = hideFloor;
+    for (int p = 0; p < pixels; ++p) depth[p] = pick(hide & roomIsFloor[p], kMiss, room[p]);
+  }
+};
+
+// A person's visible pixels in the rows of a band, over the columns their shapes
+// may cover. Per row the sums fit 32 bits (at most 640 columns of 10000 mm).
 struct SumPerson {
-  CROWDSCOPE_LOOP_BODY static Accumulator run(const std::uint16_t* personIds, const std::uint16_t* depth,
-                                              const ColumnSpan* columns, int top, int bottom, std::uint16_t who) {
-    Accumulator sum;
-    for (int row = top; row <= bottom; ++row) {
+  CROWDSCOPE_LOOP_BODY static void run(const std::uint16_t* personIds, const std::uint16_t* depth,
+                                       const ColumnSpan* columns, RowRange rows, std::uint16_t who, Accumulator& sum) {
+    for (int row = rows.first; row <= rows.last; ++row) {
       const int first = row * kWidth;
       std::uint32_t pixels = 0, columnSum = 0, depthSum = 0, columnDepth = 0;
       for (int column = columns[row].first; column <= columns[row].last; ++column) {
@@ -128,16 +173,17 @@ struct SumPerson {
       sum.columnDepth += columnDepth;
       sum.rowDepth += static_cast<std::uint64_t>(depthSum) * static_cast<std::uint64_t>(row);
     }
-    return sum;
   }
 };
 
-// The person map (who each reading shows) and the readings of the floor.
+// The person map (who each reading shows) and the readings of the floor, over
+// `pixels` pixels.
 struct MapPeople {
   CROWDSCOPE_LOOP_BODY static std::uint32_t run(const std::uint16_t* depth, const std::uint16_t* occupant,
-                                                const std::uint8_t* roomIsFloor, std::uint16_t* personIds) {
+                                                const std::uint8_t* roomIsFloor, int pixels,
+                                                std::uint16_t* personIds) {
     std::uint32_t floorPixels = 0;
-    for (int p = 0; p < kPixels; ++p) {
+    for (int p = 0; p < pixels; ++p) {
       const int reading = depth[p] != 0;
       personIds[p] = static_cast<std::uint16_t>(reading * occupant[p]);
       floorPixels += static_cast<std::uint32_t>(reading & (occupant[p] == 0) & roomIsFloor[p]);
@@ -154,13 +200,13 @@ struct Renderer::Impl {
   InstructionSet instructions;
   std::vector<float> roomDepth;  // metres, the static room alone
   std::vector<std::uint8_t> roomIsFloor;
-  std::vector<float> depth;             // metres, this frame
-  std::vector<std::uint16_t> occupant;  // id of the person a pixel shows, or 0
+  // One band's canvas: depth in metres, the person each pixel shows (or 0), and
+  // the last person whose silhouette covers it.
+  std::vector<float> depth;
+  std::vector<std::uint16_t> occupant;
   std::vector<std::uint16_t> coveredBy;
-  std::vector<PersonOnScreen> onScreen;       // per person of the scene
-  std::vector<ColumnSpan> personColumns;      // kHeight per person of the scene
-  bool canvasCleared = false;
-  bool floorIsHidden = false;
+  std::vector<DrawnPerson> drawn;         // the people in view this frame
+  std::vector<ColumnSpan> personColumns;  // kHeight per person of the scene
   DepthSensor sensor;
 
   Impl(const Scene& s, InstructionSet requested)
@@ -169,12 +215,12 @@ struct Renderer::Impl {
         instructions(usableInstructionSet(requested)),
         roomDepth(kPixels),
         roomIsFloor(kPixels),
-        depth(kPixels),
-        occupant(kPixels),
-        coveredBy(kPixels),
-        onScreen(s.people.size()),
+        depth(kCanvasRows * kWidth),
+        occupant(kCanvasRows * kWidth),
+        coveredBy(kCanvasRows * kWidth),
         personColumns(s.people.size() * kHeight),
         sensor(s.sensor, instructions) {
+    drawn.reserve(s.people.size());
     renderRoom();
   }
 
@@ -208,81 +254,78 @@ struct Renderer::Impl {
                        [t](const TimeSpan& span) { return t >= span.from && t < span.to; });
   }
 
-  // The room alone again: where people were drawn last frame, or everywhere when
-  // the floor appears or disappears.
-  void clearCanvas(bool hideFloor) {
-    if (!canvasCleared || hideFloor != floorIsHidden) {
-      for (int p = 0; p < kPixels; ++p) depth[p] = hideFloor && roomIsFloor[p] ? kMiss : roomDepth[p];
-      std::fill(occupant.begin(), occupant.end(), 0);
-      std::fill(coveredBy.begin(), coveredBy.end(), 0);
-      canvasCleared = true;
-      floorIsHidden = hideFloor;
-      return;
-    }
-    for (std::size_t i = 0; i < onScreen.size(); ++i) {
-      const ColumnSpan* columns = &personColumns[i * kHeight];
-      for (int row = onScreen[i].top; onScreen[i].present && row <= onScreen[i].bottom; ++row) {
-        for (int p = row * kWidth + columns[row].first; p <= row * kWidth + columns[row].last; ++p) {
-          depth[p] = hideFloor && roomIsFloor[p] ? kMiss : roomDepth[p];
-          occupant[p] = 0;
-          coveredBy[p] = 0;
-        }
-      }
-    }
-  }
-
-  template <class Shape, class Hit>
-  void draw(const Shape& shape, const Canvas& canvas, PersonOnScreen& person) {
-    const Hit hit(shape, rig.position());
-    runLoop<DrawShape<Hit>>(instructions, hit, rig, screenRectOf(rig, boundsOf(shape)), canvas, person);
-  }
-
-  void drawPeople(double t) {
+  // The shapes of everyone in view at scene time t, ready to draw.
+  void placePeople(double t) {
+    drawn.clear();
+    const Vec3 origin = rig.position();
     for (std::size_t i = 0; i < scene.people.size(); ++i) {
-      PersonOnScreen& person = onScreen[i];
-      person = PersonOnScreen{static_cast<std::uint16_t>(scene.people[i].id)};
       const Placement placement = placePerson(scene.people[i], t);
       if (!placement.present) continue;
       const Body body = bodyOf(scene.people[i], placement);
-      const UprightCylinder* cylinders[] = {&body.neck, &body.torso, &body.leftLeg, &body.rightLeg};
-
-      // The rows all shapes may cover start with no columns.
-      ScreenRect rows = screenRectOf(rig, boundsOf(body.head));
-      for (const UprightCylinder* part : cylinders) {
-        const ScreenRect rect = screenRectOf(rig, boundsOf(*part));
-        rows.top = std::min(rows.top, rect.top);
-        rows.bottom = std::max(rows.bottom, rect.bottom);
+      DrawnPerson person(i, static_cast<std::uint16_t>(scene.people[i].id), SphereHit(body.head, origin),
+                         screenRectOf(rig, boundsOf(body.head)));
+      const UprightCylinder* limbs[] = {&body.neck, &body.torso, &body.leftLeg, &body.rightLeg};
+      person.top = person.headRect.top;
+      person.bottom = person.headRect.bottom;
+      for (std::size_t k = 0; k < person.limbs.size(); ++k) {
+        person.limbs[k].emplace(*limbs[k], origin);
+        person.limbRects[k] = screenRectOf(rig, boundsOf(*limbs[k]));
+        person.top = std::min(person.top, person.limbRects[k].top);
+        person.bottom = std::max(person.bottom, person.limbRects[k].bottom);
       }
+      if (person.top > person.bottom) continue;  // wholly outside the image
       ColumnSpan* columns = &personColumns[i * kHeight];
-      if (rows.top > rows.bottom) continue;  // wholly outside the image
-      std::fill(columns + rows.top, columns + rows.bottom + 1, ColumnSpan{kWidth, -1});
-      person.present = true;
-      person.top = rows.top;
-      person.bottom = rows.bottom;
+      std::fill(columns + person.top, columns + person.bottom + 1, ColumnSpan{kWidth, -1});
+      drawn.push_back(std::move(person));
+    }
+  }
 
-      const Canvas canvas{depth.data(), occupant.data(), roomDepth.data(), coveredBy.data(), columns};
-      draw<Sphere, SphereHit>(body.head, canvas, person);
-      for (const UprightCylinder* part : cylinders) draw<UprightCylinder, UprightCylinderHit>(*part, canvas, person);
+  void renderBand(RowRange band, bool hideFloor, Frame& frame) {
+    const int canvasTop = band.first - 1;
+    const int first = std::max(canvasTop, 0);
+    const int end = std::min(canvasTop + kCanvasRows, kHeight);  // rows past the image stay unused
+    const int offset = (first - canvasTop) * kWidth;
+    runLoop<ClearCanvas>(instructions, &roomDepth[first * kWidth], &roomIsFloor[first * kWidth], hideFloor,
+                         (end - first) * kWidth, &depth[offset]);
+    std::fill(occupant.begin(), occupant.end(), 0);
+    std::fill(coveredBy.begin(), coveredBy.end(), 0);
+
+    for (DrawnPerson& person : drawn) {
+      if (person.bottom < canvasTop || person.top > canvasTop + kCanvasRows - 1) continue;
+      const Canvas canvas{canvasTop,        band, depth.data(), occupant.data(), coveredBy.data(), roomDepth.data(),
+                          &personColumns[person.index * kHeight]};
+      runLoop<DrawShape<SphereHit>>(instructions, person.head, rig, person.headRect, canvas, person);
+      for (std::size_t k = 0; k < person.limbs.size(); ++k) {
+        runLoop<DrawShape<UprightCylinderHit>>(instructions, *person.limbs[k], rig, person.limbRects[k], canvas,
+                                               person);
+      }
+    }
+
+    const int bandStart = band.first * kWidth;
+    const int bandPixels = kBandRows * kWidth;
+    sensor.read(frame.id, band.first, band.last, &depth[(band.first - canvasTop) * kWidth], &frame.depth[bandStart]);
+    frame.floorPixels +=
+        runLoop<MapPeople>(instructions, &frame.depth[bandStart], &occupant[(band.first - canvasTop) * kWidth],
+                           &roomIsFloor[bandStart], bandPixels, &frame.personIds[bandStart]);
+    for (DrawnPerson& person : drawn) {
+      const RowRange rows{std::max(person.top, band.first), std::min(person.bottom, band.last)};
+      if (rows.first > rows.last) continue;
+      runLoop<SumPerson>(instructions, frame.personIds.data(), frame.depth.data(),
+                         &personColumns[person.index * kHeight], rows, person.id, person.visible);
     }
   }
 
   void collectTruth(double t, Frame& frame) {
-    frame.floorPixels =
-        runLoop<MapPeople>(instructions, frame.depth.data(), occupant.data(), roomIsFloor.data(), frame.personIds.data());
-
     frame.people.clear();
-    for (std::size_t i = 0; i < scene.people.size(); ++i) {
-      const PersonOnScreen& person = onScreen[i];
-      if (!person.present) continue;
-      const Accumulator sum = runLoop<SumPerson>(instructions, frame.personIds.data(), frame.depth.data(),
-                                                 &personColumns[i * kHeight], person.top, person.bottom, person.id);
+    for (const DrawnPerson& person : drawn) {
+      const Accumulator& sum = person.visible;
       if (sum.pixels == 0) continue;
-      const Placement placement = placePerson(scene.people[i], t);
+      const Placement placement = placePerson(scene.people[person.index], t);
       const double n = static_cast<double>(sum.pixels);
       const double f = focalLength();
       const auto depthSum = static_cast<double>(sum.depth);
       PersonTruth truth;
-      truth.id = scene.people[i].id;
+      truth.id = person.id;
       truth.floorPosition = 1000.0f * rig.toCamera({placement.position.x, 0, placement.position.z});
       truth.centroidProjective = {static_cast<float>(sum.column / n), static_cast<float>(sum.row / n),
                                   static_cast<float>(depthSum / n)};
@@ -304,14 +347,14 @@ Renderer::~Renderer() = default;
 void Renderer::render(std::uint32_t frameId, std::uint64_t timestamp, Frame& frame) {
   Impl& r = *impl_;
   const double t = r.sceneTime(timestamp);
-  r.clearCanvas(r.floorHidden(t));
-  r.drawPeople(t);
-
+  const bool hideFloor = r.floorHidden(t);
   frame.id = frameId;
   frame.timestamp = timestamp;
   frame.depth.resize(kPixels);
   frame.personIds.resize(kPixels);
-  r.sensor.read(frameId, r.depth.data(), frame.depth.data());
+  frame.floorPixels = 0;
+  r.placePeople(t);
+  for (int top = 0; top < kHeight; top += kBandRows) r.renderBand({top, top + kBandRows - 1}, hideFloor, frame);
   r.collectTruth(t, frame);
 }
 

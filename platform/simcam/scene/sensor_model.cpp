@@ -61,27 +61,28 @@ inline std::uint16_t readingOf(const Readout& r, float trueDepth, int p, int atE
   return static_cast<std::uint16_t>(inRange * static_cast<int>(reading + 0.5f));
 }
 
-// The readings of a whole frame. Pixels on the border of the image never count
-// as edges.
-struct ReadFrame {
-  CROWDSCOPE_LOOP_BODY static void run(const Readout& readout, const float* __restrict z,
+// The readings of rows first..last, z and depth pointing at the first row's
+// pixels; z also holds the row above and the row below, except at the image's
+// top and bottom. Pixels on the border of the image never count as edges.
+struct ReadRows {
+  CROWDSCOPE_LOOP_BODY static void run(const Readout& readout, int firstRow, int lastRow, const float* __restrict z,
                                        std::uint16_t* __restrict depth) {
-    for (int column = 0; column < kWidth; ++column) {
-      const int last = kPixels - kWidth + column;
-      depth[column] = readingOf(readout, z[column], column, 0);
-      depth[last] = readingOf(readout, z[last], last, 0);
-    }
-    for (int row = 1; row + 1 < kHeight; ++row) {
-      const int first = row * kWidth;
-      const int last = first + kWidth - 1;
-      depth[first] = readingOf(readout, z[first], first, 0);
-      depth[last] = readingOf(readout, z[last], last, 0);
-      for (int p = first + 1; p < last; ++p) {
+    for (int row = firstRow; row <= lastRow; ++row, z += kWidth, depth += kWidth) {
+      const int base = row * kWidth;
+      if (row == 0 || row == kHeight - 1) {
+        for (int column = 0; column < kWidth; ++column) depth[column] = readingOf(readout, z[column], base + column, 0);
+        continue;
+      }
+      depth[0] = readingOf(readout, z[0], base, 0);
+      depth[kWidth - 1] = readingOf(readout, z[kWidth - 1], base + kWidth - 1, 0);
+      for (int column = 1; column < kWidth - 1; ++column) {
         // Infinite depths compare as edges.
-        const float limit = kEdgeJump * z[p];
-        const bool flat = (std::fabs(z[p - 1] - z[p]) <= limit) & (std::fabs(z[p + 1] - z[p]) <= limit) &
-                          (std::fabs(z[p - kWidth] - z[p]) <= limit) & (std::fabs(z[p + kWidth] - z[p]) <= limit);
-        depth[p] = readingOf(readout, z[p], p, !flat);
+        const float limit = kEdgeJump * z[column];
+        const bool flat = (std::fabs(z[column - 1] - z[column]) <= limit) &
+                          (std::fabs(z[column + 1] - z[column]) <= limit) &
+                          (std::fabs(z[column - kWidth] - z[column]) <= limit) &
+                          (std::fabs(z[column + kWidth] - z[column]) <= limit);
+        depth[column] = readingOf(readout, z[column], base + column, !flat);
       }
     }
   }
@@ -89,9 +90,9 @@ struct ReadFrame {
 
 // With the model off the readings are the true depths up to the device's maximum.
 struct ReadTrueDepths {
-  CROWDSCOPE_LOOP_BODY static void run(const float* __restrict z, std::uint16_t* __restrict depth) {
+  CROWDSCOPE_LOOP_BODY static void run(const float* __restrict z, int pixels, std::uint16_t* __restrict depth) {
     const float deviceMax = kMaxDepth / 1000.0f;
-    for (int p = 0; p < kPixels; ++p) {
+    for (int p = 0; p < pixels; ++p) {
       depth[p] = z[p] <= deviceMax ? static_cast<std::uint16_t>(z[p] * 1000.0f + 0.5f) : 0;
     }
   }
@@ -102,16 +103,16 @@ struct ReadTrueDepths {
 DepthSensor::DepthSensor(const SensorModel& model, InstructionSet instructions)
     : model_(model), instructions_(instructions) {}
 
-void DepthSensor::read(std::uint32_t frameId, const float* z, std::uint16_t* depth) const {
+void DepthSensor::read(std::uint32_t frameId, int firstRow, int lastRow, const float* z, std::uint16_t* depth) const {
   if (!model_.enabled) {
-    runLoop<ReadTrueDepths>(instructions_, z, depth);
+    runLoop<ReadTrueDepths>(instructions_, z, (lastRow - firstRow + 1) * kWidth, depth);
     return;
   }
   const float stepsAtOneMetre = baselineFocal() * kStepsPerPixel;
   const Readout readout{stepsAtOneMetre, kErrorPerSquareMetre * stepsAtOneMetre, kNearest * 1000.0f,
                         std::min(model_.range, kMaxDepth / 1000.0f) * 1000.0f,
                         mix(mix(model_.seed) ^ (frameId * 0x9e3779b9u))};
-  runLoop<ReadFrame>(instructions_, readout, z, depth);
+  runLoop<ReadRows>(instructions_, readout, firstRow, lastRow, z, depth);
 }
 
 }  // namespace crowdscope::simcam
