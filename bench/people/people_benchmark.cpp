@@ -70,6 +70,14 @@ struct OpenCv {
   const uint16_t* labels() const { return pipeline.labels(); }
 };
 
+std::vector<evaluate::PersonInView> peopleInView(const simcam::Frame& frame) {
+  std::vector<evaluate::PersonInView> people;
+  for (const simcam::PersonTruth& person : frame.people) {
+    people.push_back({static_cast<uint16_t>(person.id), person.pixels, true});
+  }
+  return people;
+}
+
 // Both pipelines over a whole scene, frame by frame, scored alike.
 void compareAccuracy(const std::string& name, const std::string& sceneText, int frames) {
   const simcam::Scene scene = simcam::parseScene(sceneText, name);
@@ -89,9 +97,10 @@ void compareAccuracy(const std::string& name, const std::string& sceneText, int 
     const people::Plane& found = module.analyzer.floor();
     const evaluate::FloorPlane reported{{found.normal.x, found.normal.y, found.normal.z},
                                         {found.point.x, found.point.y, found.point.z}};
-    moduleScore.addFrame(module.labels(), frame.personIds.data(), truthFloor, true,
+    const std::vector<evaluate::PersonInView> people = peopleInView(frame);
+    moduleScore.addFrame(module.labels(), frame.personIds.data(), people, truthFloor, true,
                          module.analyzer.hasFloor() ? &reported : nullptr);
-    opencvScore.addFrame(opencv.labels(), frame.personIds.data(), truthFloor, true, nullptr);
+    opencvScore.addFrame(opencv.labels(), frame.personIds.data(), people, truthFloor, true, nullptr);
   }
   for (const auto& [pipeline, scorer] : {std::pair<const char*, const evaluate::Scorer*>{"module", &moduleScore},
                                          {"opencv", &opencvScore}}) {

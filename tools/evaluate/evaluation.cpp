@@ -119,8 +119,8 @@ Evaluation evaluateScene(const std::string& sceneText, int frames) {
                                std::to_string(xnGetFrameID(session.depth())));
     }
     const bool floorShows = truthFrame.floorPixels > kFloorInView * kWidth * kHeight;
-    scorer.addFrame(labels->pData, truthFrame.personIds.data(), truth.floor(), floorShows,
-                    hasFloor ? &reported : nullptr);
+    scorer.addFrame(labels->pData, truthFrame.personIds.data(), truthFrame.people, truth.floor(),
+                    floorShows, hasFloor ? &reported : nullptr);
 
     const auto start = std::chrono::steady_clock::now();
     timed.analyze(xnGetDepthMap(session.depth()));

@@ -24,9 +24,16 @@ double cameraHeight(const FloorPlane& plane) {
 Scorer::Scorer(int width, int height, ScorerSettings settings)
     : width_(width), height_(height), settings_(settings), labelPixels_(65536), personPixels_(65536) {}
 
+// A whole body, big enough to be found, at least minVisibleShare of it in view.
+bool Scorer::hasFullyEntered(const PersonInView& person) const {
+  const uint32_t visible = personPixels_[person.id];
+  return person.whole && visible >= settings_.minTruthPixels &&
+         visible >= settings_.minVisibleShare * person.silhouette;
+}
+
 void Scorer::addFrame(const uint16_t* labels, const uint16_t* personIds,
-                      const FloorPlane& truthFloor, bool floorShows,
-                      const FloorPlane* reportedFloor) {
+                      const std::vector<PersonInView>& people, const FloorPlane& truthFloor,
+                      bool floorShows, const FloorPlane* reportedFloor) {
   ++report_.frames;
   scoreFloor(truthFloor, floorShows, reportedFloor);
 
@@ -59,6 +66,15 @@ void Scorer::addFrame(const uint16_t* labels, const uint16_t* personIds,
     personOfLabel[label] = person;
   }
 
+  // The delay's clock starts when a person has fully entered; someone labelled
+  // before that has waited no frame.
+  for (const PersonInView& person : people) {
+    PersonHistory& history = people_[person.id];
+    if (history.entered || !hasFullyEntered(person)) continue;
+    history.entered = true;
+    if (history.labelled) latencies_.push_back(0);
+  }
+
   for (uint16_t person : seenPeople) {
     const bool expected = personPixels_[person] >= settings_.minTruthPixels;
     PersonHistory& history = people_[person];
@@ -67,7 +83,7 @@ void Scorer::addFrame(const uint16_t* labels, const uint16_t* personIds,
       if (expected) {
         ++report_.truthPeople;
         ++report_.misses;
-        if (!history.labelled) ++history.framesExpected;
+        if (history.entered && !history.labelled) ++history.framesWaiting;
       }
       continue;
     }
@@ -77,7 +93,7 @@ void Scorer::addFrame(const uint16_t* labels, const uint16_t* personIds,
     }
     if (!history.labelled) {
       history.labelled = true;
-      if (history.framesExpected > 0 || expected) latencies_.push_back(history.framesExpected);
+      if (history.entered) latencies_.push_back(history.framesWaiting);
     } else if (history.lastLabel != match->second) {
       ++report_.switches;
     }
@@ -125,7 +141,7 @@ Report Scorer::report() const {
         std::accumulate(latencies_.begin(), latencies_.end(), 0.0) / latencies_.size();
   }
   for (const auto& [person, history] : people_) {
-    if (!history.labelled && history.framesExpected > 0) ++report.peopleNeverLabelled;
+    if (history.entered && !history.labelled) ++report.peopleNeverLabelled;
   }
   return report;
 }
@@ -147,8 +163,8 @@ void printReport(const Report& r, const char* title) {
               r.meanFloorAngle);
   std::printf("  floor offset error     %.1f mm max, %.1f mm mean\n", r.maxFloorOffset,
               r.meanFloorOffset);
-  std::printf("  frames to first label  %d max, %.2f mean, %d never labelled\n", r.maxFramesToLabel,
-              r.meanFramesToLabel, r.peopleNeverLabelled);
+  std::printf("  frames to first label  %d max, %.2f mean, %d never labelled (from fully entering)\n",
+              r.maxFramesToLabel, r.meanFramesToLabel, r.peopleNeverLabelled);
 }
 
 }  // namespace crowdscope::evaluate

@@ -8,6 +8,13 @@
 // last time is an identity switch. MOTA = 1 - (misses + false users + switches)
 // / people to be found. People showing too few pixels to be found count
 // neither way.
+//
+// The delay to a person's first label counts the frames in which they were to
+// be found, from the frame in which they have fully entered the view: their
+// whole body inside the picture and at least half of it visible (see
+// ScorerSettings::minVisibleShare). Until then a person at the edge of the
+// picture, or behind someone, may show a large part of a body that no
+// segmentation could yet tell for one.
 #pragma once
 
 #include <cstdint>
@@ -26,10 +33,23 @@ struct FloorPlane {
   Vec3 point;
 };
 
+// What the truth tells of one person in view in one frame, beyond their pixels
+// in the person map.
+struct PersonInView {
+  uint16_t id = 0;
+  uint32_t silhouette = 0;  // pixels the body would cover with nobody in front of it
+  bool whole = true;        // every part of the body lies inside the picture
+};
+
 struct ScorerSettings {
   uint32_t minTruthPixels = 1500;  // a person showing fewer is not expected to be found
   double minOverlap = 0.3;         // intersection over union of a match
   uint32_t minLabelPixels = 200;   // smaller labels are ignored as specks
+  // Of a whole body's silhouette, the share that must show for the person to
+  // have fully entered. Unhidden, a body shows about nine tenths of it (the
+  // sensor drops readings along its outline); half hidden, the visible part is
+  // a torso without legs or a sliver beside someone, which is not yet a person.
+  double minVisibleShare = 0.5;
 };
 
 struct Report {
@@ -46,9 +66,11 @@ struct Report {
   double maxFloorOffset = 0;       // millimetres, camera height above the floor
   double meanFloorAngle = 0;
   double meanFloorOffset = 0;
-  int maxFramesToLabel = 0;  // from the first frame a person is to be found to their first match
+  // From the first frame a person has fully entered the view to their first
+  // match, over the people who fully entered.
+  int maxFramesToLabel = 0;
   double meanFramesToLabel = 0;
-  int peopleNeverLabelled = 0;
+  int peopleNeverLabelled = 0;  // of those who fully entered
 
   double mota() const {
     return truthPeople == 0 ? (falseUsers == 0 ? 1.0 : 0.0)
@@ -61,20 +83,24 @@ class Scorer {
   Scorer(int width, int height, ScorerSettings settings = {});
 
   // labels and personIds hold width x height values; personIds 0 is nobody.
-  // floorShows says whether the truth's floor is in view; reportedFloor is null
-  // when the analysis reported none.
-  void addFrame(const uint16_t* labels, const uint16_t* personIds, const FloorPlane& truthFloor,
+  // people describes the people in view (someone in personIds but not in people
+  // counts as not yet fully entered). floorShows says whether the truth's floor
+  // is in view; reportedFloor is null when the analysis reported none.
+  void addFrame(const uint16_t* labels, const uint16_t* personIds,
+                const std::vector<PersonInView>& people, const FloorPlane& truthFloor,
                 bool floorShows, const FloorPlane* reportedFloor);
 
   Report report() const;
 
  private:
   struct PersonHistory {
-    int framesExpected = 0;  // frames to be found before the first match
+    bool entered = false;   // has fully entered the view
+    int framesWaiting = 0;  // to be found since entering, before the first match
     bool labelled = false;
     uint16_t lastLabel = 0;
   };
 
+  bool hasFullyEntered(const PersonInView& person) const;
   void scoreFloor(const FloorPlane& truth, bool shows, const FloorPlane* reported);
 
   int width_;

@@ -4,6 +4,14 @@
 #include <stdexcept>
 
 namespace crowdscope::evaluate {
+namespace {
+
+// Version 2 adds each person's silhouette and whether the body lies wholly
+// inside the picture.
+constexpr int kOldestVersion = 1;
+constexpr int kNewestVersion = 2;
+
+}  // namespace
 
 TruthReader::TruthReader(const std::string& truthPath, const std::string& personMapPath,
                          size_t pixels)
@@ -11,13 +19,38 @@ TruthReader::TruthReader(const std::string& truthPath, const std::string& person
   if (!truth_) throw std::runtime_error("cannot read the ground truth " + truthPath);
   if (!personMap_) throw std::runtime_error("cannot read the person map " + personMapPath);
   std::string magic;
-  int version = 0;
   std::string keyword;
-  truth_ >> magic >> version >> keyword >> floor_.normal.x >> floor_.normal.y >> floor_.normal.z >>
+  truth_ >> magic >> version_ >> keyword >> floor_.normal.x >> floor_.normal.y >> floor_.normal.z >>
       floor_.point.x >> floor_.point.y >> floor_.point.z;
-  if (!truth_ || magic != "crowdscope-simcam-truth" || version != 1 || keyword != "floor") {
-    throw std::runtime_error(truthPath + " is not a ground-truth file of version 1");
+  if (!truth_ || magic != "crowdscope-simcam-truth" || version_ < kOldestVersion ||
+      version_ > kNewestVersion || keyword != "floor") {
+    throw std::runtime_error(truthPath + " is not a ground-truth file of version 1 or 2");
   }
+}
+
+// "person ID FX FY FZ COLUMN ROW DEPTH X Y Z PIXELS", and in version 2
+// " SILHOUETTE WHOLE".
+PersonInView TruthReader::parsePerson(const std::string& line, uint32_t frameId) const {
+  std::istringstream in(line);
+  std::string keyword;
+  long id = 0;
+  double position[9];
+  uint32_t pixels = 0;
+  in >> keyword >> id;
+  for (double& value : position) in >> value;
+  in >> pixels;
+  PersonInView person;
+  person.silhouette = pixels;
+  int whole = 1;
+  if (version_ >= 2) in >> person.silhouette >> whole;
+  if (!in || keyword != "person" || id < 1 || id > 65535 || (whole != 0 && whole != 1) ||
+      !(in >> std::ws).eof()) {
+    throw std::runtime_error(truthPath_ + ": frame " + std::to_string(frameId) +
+                             " has a malformed person line: '" + line + "'");
+  }
+  person.id = static_cast<uint16_t>(id);
+  person.whole = whole == 1;
+  return person;
 }
 
 bool TruthReader::readNext(TruthFrame& frame) {
@@ -30,7 +63,11 @@ bool TruthReader::readNext(TruthFrame& frame) {
   }
   std::string line;
   std::getline(truth_, line);
-  for (size_t i = 0; i < people; ++i) std::getline(truth_, line);
+  frame.people.clear();
+  for (size_t i = 0; i < people; ++i) {
+    if (!std::getline(truth_, line)) return false;
+    frame.people.push_back(parsePerson(line, frame.id));
+  }
 
   uint32_t header[4];
   frame.personIds.resize(pixels_);

@@ -1,6 +1,7 @@
 // Reads the simulated camera's ground truth as the camera writes it: the text
 // file (floor plane, then per frame the people in view) and the person map (per
-// frame, which person each pixel shows).
+// frame, which person each pixel shows). Files of version 1 tell nothing of the
+// hidden parts of a body: each person counts as wholly in view and unhidden.
 #pragma once
 
 #include <cstdint>
@@ -15,12 +16,14 @@ namespace crowdscope::evaluate {
 struct TruthFrame {
   uint32_t id = 0;
   uint32_t floorPixels = 0;
+  std::vector<PersonInView> people;
   std::vector<uint16_t> personIds;
 };
 
 class TruthReader {
  public:
-  // Throws std::runtime_error naming the file when one cannot be read.
+  // Throws std::runtime_error naming the file when one cannot be read, here and
+  // in seek.
   TruthReader(const std::string& truthPath, const std::string& personMapPath, size_t pixels);
 
   const FloorPlane& floor() const { return floor_; }
@@ -31,11 +34,13 @@ class TruthReader {
 
  private:
   bool readNext(TruthFrame& frame);
+  PersonInView parsePerson(const std::string& line, uint32_t frameId) const;
 
   std::string truthPath_;
   std::ifstream truth_;
   std::ifstream personMap_;
   size_t pixels_;
+  int version_ = 0;
   FloorPlane floor_;
 };
 
