@@ -73,7 +73,7 @@ struct OpenCv {
 std::vector<evaluate::PersonInView> peopleInView(const simcam::Frame& frame) {
   std::vector<evaluate::PersonInView> people;
   for (const simcam::PersonTruth& person : frame.people) {
-    people.push_back({static_cast<uint16_t>(person.id), person.pixels, true});
+    people.push_back({static_cast<uint16_t>(person.id), person.silhouettePixels, person.wholeInView});
   }
   return people;
 }
@@ -105,10 +105,11 @@ void compareAccuracy(const std::string& name, const std::string& sceneText, int 
   for (const auto& [pipeline, scorer] : {std::pair<const char*, const evaluate::Scorer*>{"module", &moduleScore},
                                          {"opencv", &opencvScore}}) {
     const evaluate::Report r = scorer->report();
-    std::printf("%-8s %-7s MOTA %7.4f  matched %6llu  misses %5llu  false users %5llu  switches %4llu\n",
+    std::printf("%-8s %-7s MOTA %7.4f  matched %6llu  misses %5llu  false users %5llu  switches %4llu"
+                "  frames to label %3d max %5.2f mean\n",
                 name.c_str(), pipeline, r.mota(), static_cast<unsigned long long>(r.matches),
                 static_cast<unsigned long long>(r.misses), static_cast<unsigned long long>(r.falseUsers),
-                static_cast<unsigned long long>(r.switches));
+                static_cast<unsigned long long>(r.switches), r.maxFramesToLabel, r.meanFramesToLabel);
   }
 }
 
