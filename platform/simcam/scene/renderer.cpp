@@ -98,6 +98,24 @@ struct Canvas {
 // silhouette (once, however many of their shapes cover it).
 template <class Hit>
 struct DrawShape {
+  // kBlock pixels from column `first` on; returns how many join the silhouette.
+  CROWDSCOPE_LOOP_BODY static std::uint32_t drawBlock(const Hit& hit, Vec3 rowStart, Vec3 step, int first,
+                                                      std::uint16_t who, float* __restrict z,
+                                                      std::uint16_t* __restrict owner, std::uint16_t* __restrict mine,
+                                                      const float* __restrict room) {
+    std::uint32_t covered = 0;
+    for (int i = 0; i < kBlock; ++i) {
+      const float t = hit(rowStart + static_cast<float>(first + i) * step);
+      const bool nearer = t < z[i];
+      z[i] = pick(nearer, t, z[i]);
+      owner[i] = static_cast<std::uint16_t>(owner[i] + nearer * (who - owner[i]));
+      const bool own = t < room[i];
+      covered += own & (mine[i] != who);
+      mine[i] = static_cast<std::uint16_t>(mine[i] + own * (who - mine[i]));
+    }
+    return covered;
+  }
+
   CROWDSCOPE_LOOP_BODY static void run(const Hit& hit, const CameraRig& rig, ScreenRect rect, const Canvas& canvas,
                                        DrawnPerson& person) {
     const std::uint16_t who = person.id;
@@ -118,15 +136,7 @@ struct DrawShape {
       const ColumnSpan span{exact.first / kBlock * kBlock, exact.last / kBlock * kBlock + kBlock - 1};
       std::uint32_t covered = 0;
       for (int block = span.first; block <= span.last; block += kBlock) {
-        for (int column = block; column < block + kBlock; ++column) {
-          const float t = hit(start + static_cast<float>(column) * step);
-          const bool nearer = t < z[column];
-          z[column] = pick(nearer, t, z[column]);
-          owner[column] = static_cast<std::uint16_t>(owner[column] + nearer * (who - owner[column]));
-          const bool own = t < room[column];
-          covered += own & (mine[column] != who);
-          mine[column] = static_cast<std::uint16_t>(mine[column] + own * (who - mine[column]));
-        }
+        covered += drawBlock(hit, start, step, block, who, z + block, owner + block, mine + block, room + block);
       }
       if (row < canvas.band.first || row > canvas.band.last) continue;  // counted by the band it belongs to
       person.silhouette += covered;

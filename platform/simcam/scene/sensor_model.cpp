@@ -48,17 +48,19 @@ struct Readout {
 };
 
 // One pixel's reading; atEdge is 1 next to a depth edge, else 0. Free of branches
-// so that the loops over a row vectorise. A ray that meets nothing has an infinite
-// depth and 0 disparity steps; a lost edge pixel gets 0 steps too; fewer than one
-// step reads as out of range.
+// and of integer multiplications (which SSE2 lacks for 32-bit lanes), so that the
+// loops over a row vectorise well. A ray that meets nothing has an infinite depth
+// and 0 disparity steps; a lost edge pixel gets 0 steps too; fewer than one step
+// reads as out of range.
 inline std::uint16_t readingOf(const Readout& r, float trueDepth, int p, int atEdge) {
   const std::uint32_t bits = mix(r.frameKey + static_cast<std::uint32_t>(p) * 0x85ebca6bu);
   const float measured = r.stepsAtOneMetre / trueDepth + r.sigmaSteps * normalFrom(bits) + 0.5f;
-  const int kept = 1 - (atEdge & static_cast<int>(bits >> 31));
-  const int steps = std::max(kept * static_cast<int>(std::min(measured, 1e6f)), 1);
-  const float reading = r.stepsAtOneMetre * 1000.0f / static_cast<float>(steps);
+  const bool lost = atEdge & static_cast<int>(bits >> 31);
+  const float wholeSteps = pick(lost, 0.0f, static_cast<float>(static_cast<int>(pick(measured < 1e6f, measured, 1e6f))));
+  const float steps = pick(wholeSteps < 1.0f, 1.0f, wholeSteps);
+  const float reading = r.stepsAtOneMetre * 1000.0f / steps;
   const int inRange = (reading >= r.nearestMm) & (reading <= r.farthestMm);
-  return static_cast<std::uint16_t>(inRange * static_cast<int>(reading + 0.5f));
+  return static_cast<std::uint16_t>(static_cast<int>(reading + 0.5f) & -inRange);
 }
 
 // The readings of rows first..last, z and depth pointing at the first row's
@@ -93,7 +95,7 @@ struct ReadTrueDepths {
   CROWDSCOPE_LOOP_BODY static void run(const float* __restrict z, int pixels, std::uint16_t* __restrict depth) {
     const float deviceMax = kMaxDepth / 1000.0f;
     for (int p = 0; p < pixels; ++p) {
-      depth[p] = z[p] <= deviceMax ? static_cast<std::uint16_t>(z[p] * 1000.0f + 0.5f) : 0;
+      depth[p] = static_cast<std::uint16_t>(pick(z[p] <= deviceMax, z[p], 0.0f) * 1000.0f + 0.5f);
     }
   }
 };

@@ -4,12 +4,11 @@
 #pragma once
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <limits>
 
 #include "simcam/geometry.h"
 #include "simcam/scene.h"
+#include "vector_loops.h"
 
 namespace crowdscope::simcam {
 
@@ -77,19 +76,6 @@ class UprightCylinderHit {
 
 // Inline and free of branches: they run for every pixel a person may cover, in
 // loops that vectorise.
-
-// `condition ? yes : no` for floats, as a bit mask (the compiler keeps a float
-// ?: as a branch, which stops the loop from vectorising).
-inline float pick(bool condition, float yes, float no) {
-  std::uint32_t yesBits, noBits;
-  std::memcpy(&yesBits, &yes, sizeof yesBits);
-  std::memcpy(&noBits, &no, sizeof noBits);
-  const std::uint32_t mask = 0u - static_cast<std::uint32_t>(condition);
-  const std::uint32_t bits = (yesBits & mask) | (noBits & ~mask);
-  float result;
-  std::memcpy(&result, &bits, sizeof result);
-  return result;
-}
 
 // A sphere or the side of a cylinder: the nearer root of a t^2 + 2 b t + c, which
 // only counts where the discriminant is not negative and the root is ahead.

@@ -9,6 +9,8 @@
 // here), so a frame is identical bit for bit whichever runs.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "simcam/renderer.h"
@@ -22,6 +24,19 @@ namespace crowdscope::simcam {
 #define CROWDSCOPE_LOOP_BODY inline
 #define CROWDSCOPE_WIDE_TARGET
 #endif
+
+// `condition ? yes : no` for floats, as a bit mask (the compiler keeps a float
+// ?: as a branch, which stops the loop from vectorising).
+inline float pick(bool condition, float yes, float no) {
+  std::uint32_t yesBits, noBits;
+  std::memcpy(&yesBits, &yes, sizeof yesBits);
+  std::memcpy(&noBits, &no, sizeof noBits);
+  const std::uint32_t mask = 0u - static_cast<std::uint32_t>(condition);
+  const std::uint32_t bits = (yesBits & mask) | (noBits & ~mask);
+  float result;
+  std::memcpy(&result, &bits, sizeof result);
+  return result;
+}
 
 // Whether `requested` can run here: `best` becomes the widest the processor has.
 InstructionSet usableInstructionSet(InstructionSet requested);
