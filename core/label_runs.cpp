@@ -1,7 +1,5 @@
 #include "core/label_runs.h"
 
-#include "core/user_data.h"
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -30,39 +28,84 @@ __m128i load(const std::uint16_t* at) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
 }
 
+// From kLeadingLanes + 8 - n: n set lanes, then clear ones.
+alignas(16) const std::uint16_t kLeadingLanes[16] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
+                                                     0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+
+// Adds depths eight at a time, moved into signed range so that one multiply-add
+// sums them in pairs; total() takes the shift back.
+class DepthPairs {
+ public:
+  void add(__m128i depths) { add_pairs(shifted(depths)); }
+
+  // Only the first n of the eight depths.
+  void add_leading(__m128i depths, int n) {
+    add_pairs(_mm_and_si128(shifted(depths), load(kLeadingLanes + 8 - n)));
+  }
+
+  // The sum of the depths added, `pixels` of them.
+  std::uint32_t total(int pixels) const {
+    __m128i sum = _mm_add_epi32(pairs_, _mm_shuffle_epi32(pairs_, _MM_SHUFFLE(1, 0, 3, 2)));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(sum)) +
+           0x8000u * static_cast<std::uint32_t>(pixels);
+  }
+
+ private:
+  static __m128i shifted(__m128i depths) {
+    return _mm_xor_si128(depths, _mm_set1_epi16(static_cast<short>(0x8000)));
+  }
+  void add_pairs(__m128i shiftedDepths) {
+    pairs_ = _mm_add_epi32(pairs_, _mm_madd_epi16(shiftedDepths, _mm_set1_epi16(1)));
+  }
+
+  __m128i pairs_ = _mm_setzero_si128();
+};
+
 }  // namespace
 
-// Sixteen labels a step: two compares give a 32-bit mask of equal bytes, whose
-// lowest clear bit is the run's end. Only the loop's exit depends on the data.
+// Sixteen labels a step, from the run's first (so that a run from column 0
+// meets the row's end at a step's end): two compares packed into one bit per
+// label, whose lowest clear bit is the run's end. Only the loop's exit depends
+// on the data.
 int end_of_run(const XnLabel* rowLabels, int first) {
   const XnLabel label = rowLabels[first];
   const __m128i pattern = _mm_set1_epi16(static_cast<short>(label));
-  int end = first + 1;
+  int end = first;
   for (; end + 16 <= kMapWidth; end += 16) {
-    const unsigned front = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi16(load(rowLabels + end), pattern)));
-    const unsigned back = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi16(load(rowLabels + end + 8), pattern)));
-    const unsigned equalBytes = front | back << 16;
-    if (equalBytes != 0xFFFFFFFFu) return end + __builtin_ctz(~equalBytes) / 2;
+    const __m128i front = _mm_cmpeq_epi16(load(rowLabels + end), pattern);
+    const __m128i back = _mm_cmpeq_epi16(load(rowLabels + end + 8), pattern);
+    const unsigned equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(front, back)));
+    if (equal != 0xFFFFu) return end + __builtin_ctz(~equal);
   }
   return scan_to_end(rowLabels, label, end);
 }
 
-// Eight depths a step, moved into signed range so that one multiply-add sums
-// them in pairs; the shift is taken back at the end.
-std::uint32_t sum_depths(const XnDepthPixel* rowDepth, int first, int end) {
-  const __m128i toSigned = _mm_set1_epi16(static_cast<short>(0x8000));
-  const __m128i ones = _mm_set1_epi16(1);
-  __m128i pairs = _mm_setzero_si128();
-  int x = first;
-  for (; x + 8 <= end; x += 8) {
-    pairs = _mm_add_epi32(pairs, _mm_madd_epi16(_mm_xor_si128(load(rowDepth + x), toSigned), ones));
+// Eight labels and their eight depths a step, so that a user's run is read
+// once; user runs are shorter than background ones, and the narrower step
+// wastes less of the block where the run ends.
+int end_of_user_run(const XnLabel* rowLabels, const XnDepthPixel* rowDepth, int first,
+                    std::uint32_t* depthSum) {
+  const XnLabel label = rowLabels[first];
+  const __m128i pattern = _mm_set1_epi16(static_cast<short>(label));
+  DepthPairs pairs;
+  int end = first;
+  for (; end + 8 <= kMapWidth; end += 8) {
+    const unsigned equalBytes =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(load(rowLabels + end), pattern)));
+    const __m128i depths = load(rowDepth + end);
+    if (equalBytes != 0xFFFFu) {
+      const int length = __builtin_ctz(~equalBytes) / 2;
+      pairs.add_leading(depths, length);
+      *depthSum = pairs.total(end + length - first);
+      return end + length;
+    }
+    pairs.add(depths);
   }
-  alignas(16) std::uint32_t lanes[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), pairs);
-  const std::uint32_t shifted = lanes[0] + lanes[1] + lanes[2] + lanes[3];
-  return shifted + 0x8000u * static_cast<std::uint32_t>(x - first) + add_depths(rowDepth, x, end);
+  const int tail = end;
+  end = scan_to_end(rowLabels, label, tail);
+  *depthSum = pairs.total(tail - first) + add_depths(rowDepth, tail, end);
+  return end;
 }
 
 #else
@@ -71,8 +114,30 @@ int end_of_run(const XnLabel* rowLabels, int first) {
   return scan_to_end(rowLabels, rowLabels[first], first + 1);
 }
 
-std::uint32_t sum_depths(const XnDepthPixel* rowDepth, int first, int end) {
-  return add_depths(rowDepth, first, end);
+int end_of_user_run(const XnLabel* rowLabels, const XnDepthPixel* rowDepth, int first,
+                    std::uint32_t* depthSum) {
+  const int end = end_of_run(rowLabels, first);
+  *depthSum = add_depths(rowDepth, first, end);
+  return end;
 }
 
 #endif
+
+// Within a run only its first pixel can set left, top or bottom and only its
+// last can set right, so accum_run gives what accum gives pixel by pixel. The
+// run functions are inlined here (flatten): a call per run costs more than
+// most runs' own work.
+[[gnu::flatten]] void measure_row(const XnLabel* rowLabels, const XnDepthPixel* rowDepth, int row,
+                 UserStats (&stats)[kMaxUsers]) {
+  for (int first = 0; first < kMapWidth;) {
+    const XnLabel label = rowLabels[first];
+    if (label < 1 || label > kMaxUsers) {
+      first = end_of_run(rowLabels, first);
+      continue;
+    }
+    std::uint32_t depthSum = 0;
+    const int end = end_of_user_run(rowLabels, rowDepth, first, &depthSum);
+    stats[label - 1].accum_run(first, end - 1, row, rowDepth, depthSum);
+    first = end;
+  }
+}

@@ -32,27 +32,19 @@ class UserTracker {
 };
 
 // Measures every user of one frame's maps into stats (accumulator k for label
-// k + 1), with the same result as accum on each user pixel in scan order:
-// the map is scanned row by row in runs of equal labels, each run one label
-// test, one accumulator update and the visits of its pixels. visitLabel sees
-// every pixel in scan order; a no-op visitor compiles away.
+// k + 1), with the same result as accum on each user pixel in scan order: row
+// by row, each row scanned in runs of equal labels by measure_row. visitLabel
+// then sees the row's every pixel, so all pixels in scan order; a no-op
+// visitor compiles away.
 template <typename LabelVisitor>
 void measure_users(const FrameMaps& maps, UserStats (&stats)[kMaxUsers],
                    LabelVisitor&& visitLabel) {
   for (int row = 0; row < kMapHeight; ++row) {
     const int rowStart = row * kMapWidth;
     const XnLabel* rowLabels = maps.labels + rowStart;
-    const XnDepthPixel* rowDepth = maps.depth + rowStart;
-    int first = 0;
-    while (first < kMapWidth) {
-      const XnLabel label = rowLabels[first];
-      const int end = end_of_run(rowLabels, first);
-      for (int column = first; column < end; ++column) visitLabel(rowStart + column, label);
-      if (label >= 1 && label <= kMaxUsers) {
-        stats[label - 1].accum_run(first, end - 1, row, rowDepth,
-                                   sum_depths(rowDepth, first, end));
-      }
-      first = end;
+    measure_row(rowLabels, maps.depth + rowStart, row, stats);
+    for (int column = 0; column < kMapWidth; ++column) {
+      visitLabel(rowStart + column, rowLabels[column]);
     }
   }
 }

@@ -1,6 +1,10 @@
 // The user pass over one full 640 x 480 frame (scan, presence, records),
 // beside a plain copy of the same two maps (depth and labels) in the same run:
-// the pass should cost no more than twice the copy.
+// the pass should cost no more than twice the copy. On a shared machine run it
+// pinned, with interleaved repetitions, and compare minimum and median:
+//   taskset -c 3 crowdscope_core_benchmark --benchmark_repetitions=10
+//     --benchmark_enable_random_interleaving=true
+//     --benchmark_report_aggregates_only=true
 #include "core/user_tracking.h"
 
 #include <benchmark/benchmark.h>
@@ -163,14 +167,24 @@ void run_copy(benchmark::State& state, const Maps& maps) {
   state.SetBytesProcessed(state.iterations() * kMapPixels * 4);
 }
 
+double minimum(const std::vector<double>& times) {
+  return *std::min_element(times.begin(), times.end());
+}
+
+// In microseconds; repetitions report their minimum beside mean, median and
+// deviation, since on a busy machine the minimum is least disturbed by others.
+void report(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", minimum);
+}
+
 const Maps kPeople = people_scene();
 const Maps kEverywhere = one_user_everywhere();
 const Maps kAlternating = alternating_labels();
 
-BENCHMARK_CAPTURE(run_copy, depth_and_labels, kPeople)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(run_user_pass, people_scene, kPeople)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(run_user_pass, one_user_everywhere, kEverywhere)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(run_user_pass, alternating_labels, kAlternating)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(run_copy, depth_and_labels, kPeople)->Apply(report);
+BENCHMARK_CAPTURE(run_user_pass, people_scene, kPeople)->Apply(report);
+BENCHMARK_CAPTURE(run_user_pass, one_user_everywhere, kEverywhere)->Apply(report);
+BENCHMARK_CAPTURE(run_user_pass, alternating_labels, kAlternating)->Apply(report);
 
 }  // namespace
 

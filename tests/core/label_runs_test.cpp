@@ -9,12 +9,13 @@
 namespace {
 
 // Rows cut into runs of random lengths (1 up to the whole row) of random
-// labels, including runs that come back to the same label after another one.
+// labels, including runs that come back to the same label after another one,
+// over depths from 0 to 65535.
 TEST(LabelRuns, EveryRunEndsWhereTheLabelChangesAndSumsItsDepths) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> depth(0, 65535);
   std::uniform_int_distribution<int> labelValue(0, 3);
-  for (int maxLength : {1, 3, 9, 17, 40, 640}) {
+  for (int maxLength : {1, 3, 8, 9, 17, 40, 640}) {
     std::uniform_int_distribution<int> length(1, maxLength);
     for (int trial = 0; trial < 50; ++trial) {
       std::vector<XnLabel> labels(kMapWidth);
@@ -31,20 +32,29 @@ TEST(LabelRuns, EveryRunEndsWhereTheLabelChangesAndSumsItsDepths) {
         while (expectedEnd < kMapWidth && labels[expectedEnd] == labels[first]) {
           expectedSum += depths[expectedEnd++];
         }
-        const int end = end_of_run(labels.data(), first);
-        ASSERT_EQ(end, expectedEnd) << "run from column " << first;
-        ASSERT_EQ(sum_depths(depths.data(), first, end), expectedSum) << "run from column " << first;
-        first = end;
+        std::uint32_t sum = 0;
+        ASSERT_EQ(end_of_user_run(labels.data(), depths.data(), first, &sum), expectedEnd)
+            << "run from column " << first;
+        ASSERT_EQ(sum, expectedSum) << "run from column " << first;
+        ASSERT_EQ(end_of_run(labels.data(), first), expectedEnd) << "run from column " << first;
+        first = expectedEnd;
       }
     }
   }
 }
 
-TEST(LabelRuns, AWholeRowOfTheDeepestDepthIsOneRun) {
-  const std::vector<XnLabel> labels(kMapWidth, 1);
-  const std::vector<XnDepthPixel> depths(kMapWidth, 65535);
-  EXPECT_EQ(end_of_run(labels.data(), 0), kMapWidth);
-  EXPECT_EQ(sum_depths(depths.data(), 0, kMapWidth), 640u * 65535u);
+// A run ending at the row's end from every start column: the last block of
+// the row is shorter than a step, and nothing past the row may count.
+TEST(LabelRuns, RunsReachingTheRowsEndFromEveryColumn) {
+  for (int first = 0; first < kMapWidth; ++first) {
+    std::vector<XnLabel> labels(kMapWidth + 16, 3);  // the next row begins with the same label
+    std::vector<XnDepthPixel> depths(kMapWidth + 16, 65535);
+    for (int x = 0; x < first; ++x) labels[x] = 0;
+    std::uint32_t sum = 0;
+    ASSERT_EQ(end_of_user_run(labels.data(), depths.data(), first, &sum), kMapWidth) << first;
+    ASSERT_EQ(sum, static_cast<std::uint32_t>(kMapWidth - first) * 65535u) << first;
+    ASSERT_EQ(end_of_run(labels.data(), first), kMapWidth) << first;
+  }
 }
 
 }  // namespace
