@@ -125,10 +125,10 @@ int end_of_user_run(const XnLabel* rowLabels, const XnDepthPixel* rowDepth, int 
 
 // Within a run only its first pixel can set left, top or bottom and only its
 // last can set right, so accum_run gives what accum gives pixel by pixel. The
-// run functions are inlined here (flatten): a call per run costs more than
-// most runs' own work.
-[[gnu::flatten]] void measure_row(const XnLabel* rowLabels, const XnDepthPixel* rowDepth, int row,
-                 UserStats (&stats)[kMaxUsers]) {
+// run functions are inlined here (flatten): a call per run would be a large
+// share of a short run's cost.
+[[gnu::flatten]] void measure_row(const XnLabel* rowLabels, const XnDepthPixel* rowDepth,
+                                  int row, UserStats (&stats)[kMaxUsers]) {
   for (int first = 0; first < kMapWidth;) {
     const XnLabel label = rowLabels[first];
     if (label < 1 || label > kMaxUsers) {
