@@ -53,7 +53,7 @@ TEST_P(SceneEvaluation, MeetsItsLimits) {
 INSTANTIATE_TEST_SUITE_P(
     Scenes, SceneEvaluation,
     ::testing::Values(SceneLimits{"default.yaml", 900, 0.998, 0, 0, 0},
-                      SceneLimits{"crowd_16.yaml", 600, 0.955, 45, 15, 15},
+                      SceneLimits{"crowd_16.yaml", 600, 0.97, 36, 12, 2},
                       SceneLimits{"side_by_side_and_crossing.yaml", 600, 0.99, 2, 0, 0},
                       SceneLimits{"standing_minute.yaml", 1800, 0.999, 0, 0, 0},
                       SceneLimits{"empty_room_noise.yaml", 1800, 1.0, 0, 0, 0},
@@ -64,6 +64,33 @@ INSTANTIATE_TEST_SUITE_P(
       const std::string file = scene.param.scene;
       return file.substr(0, file.find('.'));
     });
+
+// Someone stepping in just behind a person who walks a small loop: where their
+// legs meet in depth, the two make one body, which the one in front would
+// otherwise hold until they walk apart.
+const char* const kNewcomerRightBehind = R"(
+camera: {height: 2.3, tilt: 20}
+walls:
+  - {from: [-4, 6.5], to: [4, 6.5], height: 3}
+people:
+  - {id: 1, leave: 10, height: 1.55, build: 0.9, speed: 0.8, repeat: true,
+     path: [[-1.8, 3.0], [-1.2, 3.0], [-1.2, 3.5], [-1.8, 3.5]]}
+  - {id: 2, enter: 2.0, leave: 10, height: 1.8, build: 0.9, speed: 0.8, repeat: true,
+     path: [[-1.8, 3.9], [-1.2, 3.9], [-1.2, 4.4], [-1.8, 4.4]]}
+sensor: {model: on, seed: 19}
+)";
+
+TEST(NewcomerEvaluation, SomeoneRightBehindAnotherIsLabelledOnEntering) {
+  const Evaluation evaluation = evaluateScene(kNewcomerRightBehind, 300);
+  const Report& report = evaluation.report;
+  printReport(report, "newcomer right behind another");
+  EXPECT_EQ(evaluation.failedWaits, 0);
+  EXPECT_LE(report.maxFramesToLabel, 1);
+  EXPECT_EQ(report.peopleNeverLabelled, 0);
+  EXPECT_EQ(report.switches, 0u);
+  EXPECT_EQ(report.falseUsers, 0u);
+  EXPECT_GE(report.mota(), 0.999);
+}
 
 }  // namespace
 }  // namespace crowdscope::evaluate

@@ -46,9 +46,9 @@ struct ScorerSettings {
   double minOverlap = 0.3;         // intersection over union of a match
   uint32_t minLabelPixels = 200;   // smaller labels are ignored as specks
   // Of a whole body's silhouette, the share that must show for the person to
-  // have fully entered. Unhidden, a body shows about nine tenths of it (the
-  // sensor drops readings along its outline); half hidden, the visible part is
-  // a torso without legs or a sliver beside someone, which is not yet a person.
+  // have fully entered. Unhidden, a body shows about 96 % of it (the sensor
+  // drops readings along its outline); more than half hidden, what shows is a
+  // head over someone's shoulder or a sliver beside them, not yet a person.
   double minVisibleShare = 0.5;
 };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "floor_axes.h"
+
 namespace crowdscope::people {
 namespace {
 
@@ -19,17 +21,12 @@ LabelWriter::LabelWriter(const Projection& projection, float minShare)
       uPerRow_(projection.height()),
       vPerRow_(projection.height()) {}
 
-// Axes along the floor (or, without one, the camera's X and Z), so that the
-// distance between two points on the floor ignores their heights.
+// Coordinates along the floor, so that the distance between two points on the
+// floor ignores their heights.
 void LabelWriter::prepareGround(const Plane* floor, const UserTracker& tracker) {
-  Vec3 uAxis{1.0f, 0.0f, 0.0f};
-  Vec3 vAxis{0.0f, 0.0f, 1.0f};
-  if (floor != nullptr) {
-    const Vec3 n = floor->normal;
-    uAxis = uAxis - n.x * n;
-    uAxis = (1.0f / length(uAxis)) * uAxis;
-    vAxis = {n.y * uAxis.z - n.z * uAxis.y, n.z * uAxis.x - n.x * uAxis.z, n.x * uAxis.y - n.y * uAxis.x};
-  }
+  const FloorAxes axes(floor);
+  const Vec3 uAxis = axes.u;
+  const Vec3 vAxis = axes.v;
   for (int column = 0; column < projection_.width(); ++column) {
     uPerColumn_[column] = uAxis.x * projection_.xPerDepth(column);
     vPerColumn_[column] = vAxis.x * projection_.xPerDepth(column);

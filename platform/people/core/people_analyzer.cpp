@@ -10,6 +10,7 @@ PeopleAnalyzer::PeopleAnalyzer(int width, int height, FieldOfView fov, AnalyzerS
       background_(static_cast<size_t>(width) * height, settings.background),
       segmenter_(projection_, settings.segmenter),
       tracker_(static_cast<size_t>(width) * height, settings.tracker),
+      splitter_(projection_, static_cast<size_t>(width) * height, settings.split),
       labelWriter_(projection_, settings.tracker.minShare),
       labels_(static_cast<size_t>(width) * height, 0) {}
 
@@ -21,6 +22,7 @@ void PeopleAnalyzer::analyze(const uint16_t* depth) {
   }
   segmenter_.segment(depth, background_, floor, labels_.data());
   tracker_.associate(segmenter_.components(), floor);
+  if (floor != nullptr) splitter_.split(segmenter_.runs(), segmenter_.components(), *floor, tracker_);
   labelWriter_.write(segmenter_.runs(), depth, floor, tracker_, labels_.data(), sums_);
   ageUnownedForeground(depth, floor);
   tracker_.finish(sums_);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "background_model.h"
+#include "body_splitter.h"
 #include "floor_finder.h"
 #include "label_writer.h"
 #include "projection.h"
@@ -23,6 +24,7 @@ struct AnalyzerSettings {
   BackgroundSettings background;
   SegmenterSettings segmenter;
   TrackerSettings tracker;
+  SplitSettings split;
 };
 
 class PeopleAnalyzer {
@@ -56,6 +58,7 @@ class PeopleAnalyzer {
   BackgroundModel background_;
   Segmenter segmenter_;
   UserTracker tracker_;
+  BodySplitter splitter_;
   LabelWriter labelWriter_;
   UserPixelSums sums_;
   std::vector<uint16_t> labels_;

@@ -170,6 +170,29 @@ void UserTracker::placeRemaining(const std::vector<Component>& components, const
   }
 }
 
+void UserTracker::shareBody(int32_t component, int owner, Vec3 ownerPlace, Vec3 otherPlace,
+                            const Plane* floor) {
+  // The nearest other user expected within their gate, whatever they hold
+  // already (a body of their own this frame, or a piece).
+  float bestDistance = std::numeric_limits<float>::max();
+  int slot = -1;
+  for (int other = 0; other < kMaxUsers; ++other) {
+    if (!users_[other].active || other == owner) continue;
+    const float d = groundDistanceSquared(predicted_[other], otherPlace, floor);
+    const float gate = gateOf(other);
+    if (d < gate * gate && d < bestDistance) {
+      bestDistance = d;
+      slot = other;
+    }
+  }
+  if (slot < 0) slot = startUser(otherPlace);
+  if (slot < 0) return;
+  owners_[component] |= bit(slot);
+  matched_ |= bit(slot);
+  predicted_[owner] = ownerPlace;
+  predicted_[slot] = otherPlace;
+}
+
 // Users who have no component in this frame.
 UserMask UserTracker::hidden() const {
   UserMask mask = 0;

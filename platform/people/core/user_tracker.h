@@ -88,6 +88,13 @@ class UserTracker {
   // Decides the owners of every component (see owners()); floor may be null.
   void associate(const std::vector<Component>& components, const Plane* floor);
 
+  // A body that owner holds also holds someone standing at otherPlace: the
+  // nearest other user expected within their gate there (seen or hidden), or
+  // else a new user, shares it, and its pixels go to whichever of the two
+  // places is nearer (the owner's is ownerPlace). With all sixteen numbers
+  // taken the owner keeps it alone.
+  void shareBody(int32_t component, int owner, Vec3 ownerPlace, Vec3 otherPlace, const Plane* floor);
+
   // Takes the pixels the users finally received and updates their state.
   void finish(const UserPixelSums& sums);
 
