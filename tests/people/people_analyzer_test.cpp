@@ -139,6 +139,46 @@ TEST_F(Labelling, TouchingPeopleAtDifferentDepthsAreTwoUsers) {
   EXPECT_GT(back.fraction, 0.7);
 }
 
+// Where a newcomer's legs show beside those of the person in front, a sensor
+// reads depths between the two along the outline, which joins them into one
+// body. This puts such readings on the outline below knee height.
+void bridgeLegs(SyntheticRoom& room, std::vector<uint16_t>& depth) {
+  const std::vector<uint16_t>& truth = room.truth();
+  for (int row = 0; row < kHeight; ++row) {
+    for (int column = 1; column + 2 < kWidth; ++column) {
+      const size_t i = static_cast<size_t>(row) * kWidth + column;
+      if (truth[i] == 0 || truth[i + 1] == 0 || truth[i] == truth[i + 1]) continue;
+      const Vec3 point = room.projection().realWorld(column, row, depth[i]);
+      if (room.floor().signedDistance(point) > 500.0f) continue;
+      const int from = depth[i - 1];
+      const int to = depth[i + 2];
+      depth[i] = static_cast<uint16_t>(from + (to - from) / 3);
+      depth[i + 1] = static_cast<uint16_t>(from + 2 * (to - from) / 3);
+    }
+  }
+}
+
+TEST_F(Labelling, SomeoneJoiningTheBodyOfThePersonInFrontIsANewUserAtOnce) {
+  analyzeFrames(3);
+  room_.people() = {{2600, 0, 220, 1500}};
+  analyzeFrames(3);
+  const uint16_t front = coverageOf(1).label;
+  ASSERT_NE(front, 0);
+  // A taller person steps in 45 cm behind, a little to the side.
+  room_.people().push_back({3050, 200, 220, 1850});
+  for (int frame = 0; frame < 2; ++frame) {
+    std::vector<uint16_t> depth = room_.render();
+    bridgeLegs(room_, depth);
+    analyzer_.analyze(depth.data());
+  }
+  const Coverage back = coverageOf(2);
+  EXPECT_EQ(coverageOf(1).label, front);
+  EXPECT_GT(coverageOf(1).fraction, 0.8);
+  EXPECT_NE(back.label, 0);
+  EXPECT_NE(back.label, front);
+  EXPECT_GT(back.fraction, 0.7);
+}
+
 TEST_F(Labelling, PeopleWhoMeetSideBySideStaySeparate) {
   analyzeFrames(3);
   room_.people() = {{3000, -1200}, {3000, 1200}};
