@@ -1,26 +1,8 @@
 #include "core/label_runs.h"
 
 #if defined(__SSE2__)
+
 #include <emmintrin.h>
-#endif
-
-namespace {
-
-// Label by label from column end on.
-int scan_to_end(const XnLabel* rowLabels, XnLabel label, int end) {
-  while (end < kMapWidth && rowLabels[end] == label) ++end;
-  return end;
-}
-
-std::uint32_t add_depths(const XnDepthPixel* rowDepth, int first, int end) {
-  std::uint32_t sum = 0;
-  for (int x = first; x < end; ++x) sum += rowDepth[x];
-  return sum;
-}
-
-}  // namespace
-
-#if defined(__SSE2__)
 
 namespace {
 
@@ -32,15 +14,31 @@ __m128i load(const std::uint16_t* at) {
 alignas(16) const std::uint16_t kLeadingLanes[16] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
                                                      0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
 
+__m128i leading_lanes(int n) { return load(kLeadingLanes + 8 - n); }
+
+// Equal labels as one bit each, for the sixteen labels from at.
+unsigned equal_labels(const XnLabel* at, __m128i pattern) {
+  const __m128i front = _mm_cmpeq_epi16(load(at), pattern);
+  const __m128i back = _mm_cmpeq_epi16(load(at + 8), pattern);
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(front, back)));
+}
+
+// Equal labels as two bits each (SSE2 has no 16-bit movemask), for the eight
+// labels from at.
+unsigned equal_label_bytes(const XnLabel* at, __m128i pattern) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(load(at), pattern)));
+}
+
 // Adds depths eight at a time, moved into signed range so that one multiply-add
 // sums them in pairs; total() takes the shift back.
 class DepthPairs {
  public:
   void add(__m128i depths) { add_pairs(shifted(depths)); }
 
-  // Only the first n of the eight depths.
-  void add_leading(__m128i depths, int n) {
-    add_pairs(_mm_and_si128(shifted(depths), load(kLeadingLanes + 8 - n)));
+  // Only the depths in lanes from .. to - 1 of the eight.
+  void add_lanes(__m128i depths, int from, int to) {
+    const __m128i lanes = _mm_andnot_si128(leading_lanes(from), leading_lanes(to));
+    add_pairs(_mm_and_si128(shifted(depths), lanes));
   }
 
   // The sum of the depths added, `pixels` of them.
@@ -64,21 +62,22 @@ class DepthPairs {
 
 }  // namespace
 
-// Sixteen labels a step, from the run's first (so that a run from column 0
-// meets the row's end at a step's end): two compares packed into one bit per
-// label, whose lowest clear bit is the run's end. Only the loop's exit depends
-// on the data.
+constexpr int kLastSixteen = kMapWidth - 16;
+constexpr int kLastEight = kMapWidth - 8;
+
+// Sixteen labels a step, from the run's first: the lowest clear bit of the
+// equal labels is the run's end. Only the loop's exit depends on the data.
 int end_of_run(const XnLabel* rowLabels, int first) {
-  const XnLabel label = rowLabels[first];
-  const __m128i pattern = _mm_set1_epi16(static_cast<short>(label));
+  const __m128i pattern = _mm_set1_epi16(static_cast<short>(rowLabels[first]));
   int end = first;
-  for (; end + 16 <= kMapWidth; end += 16) {
-    const __m128i front = _mm_cmpeq_epi16(load(rowLabels + end), pattern);
-    const __m128i back = _mm_cmpeq_epi16(load(rowLabels + end + 8), pattern);
-    const unsigned equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(front, back)));
+  for (; end <= kLastSixteen; end += 16) {
+    const unsigned equal = equal_labels(rowLabels + end, pattern);
     if (equal != 0xFFFFu) return end + __builtin_ctz(~equal);
   }
-  return scan_to_end(rowLabels, label, end);
+  // The rest of the row lies in its last sixteen labels; those before end are
+  // known equal, and the row's end is a change.
+  const unsigned before = (1u << (end - kLastSixteen)) - 1;
+  return kLastSixteen + __builtin_ctz(~(equal_labels(rowLabels + kLastSixteen, pattern) | before));
 }
 
 // Eight labels and their eight depths a step, so that a user's run is read
@@ -86,38 +85,43 @@ int end_of_run(const XnLabel* rowLabels, int first) {
 // wastes less of the block where the run ends.
 int end_of_user_run(const XnLabel* rowLabels, const XnDepthPixel* rowDepth, int first,
                     std::uint32_t* depthSum) {
-  const XnLabel label = rowLabels[first];
-  const __m128i pattern = _mm_set1_epi16(static_cast<short>(label));
+  const __m128i pattern = _mm_set1_epi16(static_cast<short>(rowLabels[first]));
   DepthPairs pairs;
   int end = first;
-  for (; end + 8 <= kMapWidth; end += 8) {
-    const unsigned equalBytes =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(load(rowLabels + end), pattern)));
+  for (; end <= kLastEight; end += 8) {
+    const unsigned equalBytes = equal_label_bytes(rowLabels + end, pattern);
     const __m128i depths = load(rowDepth + end);
     if (equalBytes != 0xFFFFu) {
       const int length = __builtin_ctz(~equalBytes) / 2;
-      pairs.add_leading(depths, length);
+      pairs.add_lanes(depths, 0, length);
       *depthSum = pairs.total(end + length - first);
       return end + length;
     }
     pairs.add(depths);
   }
-  const int tail = end;
-  end = scan_to_end(rowLabels, label, tail);
-  *depthSum = pairs.total(tail - first) + add_depths(rowDepth, tail, end);
-  return end;
+  // As in end_of_run, within the row's last eight labels.
+  const int from = end - kLastEight;
+  const unsigned before = (1u << 2 * from) - 1;
+  const int to = __builtin_ctz(~(equal_label_bytes(rowLabels + kLastEight, pattern) | before)) / 2;
+  pairs.add_lanes(load(rowDepth + kLastEight), from, to);
+  *depthSum = pairs.total(kLastEight + to - first);
+  return kLastEight + to;
 }
 
 #else
 
 int end_of_run(const XnLabel* rowLabels, int first) {
-  return scan_to_end(rowLabels, rowLabels[first], first + 1);
+  int end = first + 1;
+  while (end < kMapWidth && rowLabels[end] == rowLabels[first]) ++end;
+  return end;
 }
 
 int end_of_user_run(const XnLabel* rowLabels, const XnDepthPixel* rowDepth, int first,
                     std::uint32_t* depthSum) {
   const int end = end_of_run(rowLabels, first);
-  *depthSum = add_depths(rowDepth, first, end);
+  std::uint32_t sum = 0;
+  for (int x = first; x < end; ++x) sum += rowDepth[x];
+  *depthSum = sum;
   return end;
 }
 
