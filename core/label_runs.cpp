@@ -60,10 +60,10 @@ class DepthPairs {
   __m128i pairs_ = _mm_setzero_si128();
 };
 
-}  // namespace
-
 constexpr int kLastSixteen = kMapWidth - 16;
 constexpr int kLastEight = kMapWidth - 8;
+
+}  // namespace
 
 // Sixteen labels a step, from the run's first: the lowest clear bit of the
 // equal labels is the run's end. Only the loop's exit depends on the data.

@@ -43,8 +43,9 @@ TEST(LabelRuns, EveryRunEndsWhereTheLabelChangesAndSumsItsDepths) {
   }
 }
 
-// A run ending at the row's end from every start column: the last block of
-// the row is shorter than a step, and nothing past the row may count.
+// A run reaching the row's end from every start column, so that the row ends
+// at every place within a step; the labels and depths past the row (the next
+// row's, here of the same label) must not count.
 TEST(LabelRuns, RunsReachingTheRowsEndFromEveryColumn) {
   for (int first = 0; first < kMapWidth; ++first) {
     std::vector<XnLabel> labels(kMapWidth + 16, 3);  // the next row begins with the same label
