@@ -109,7 +109,7 @@ void BodySplitter::startAcrossSpread(const std::vector<Run>& runs, const Plane& 
     const double b = m.uv / m.w - meanU * meanV;
     // The larger eigenvalue of the covariance and its eigenvector.
     const double largest = (a + c) / 2 + std::sqrt((a - c) * (a - c) / 4 + b * b);
-      if (largest < double(settings_.minSpread) * settings_.minSpread) {
+    if (largest < double(settings_.minSpread) * settings_.minSpread) {
       candidate.active = false;
       continue;
     }
