@@ -10,7 +10,7 @@
 namespace {
 
 using crowdscope::simcam::Frame;
-using crowdscope::simcam::InstructionSet;
+using crowdscope::InstructionSet;
 using crowdscope::simcam::Person;
 using crowdscope::simcam::Renderer;
 using crowdscope::simcam::Scene;

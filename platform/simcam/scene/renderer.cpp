@@ -11,7 +11,7 @@
 #include "sensor_model.h"
 #include "shapes.h"
 #include "simcam/pinhole.h"
-#include "vector_loops.h"
+#include "vector_loops/vector_loops.h"
 
 namespace crowdscope::simcam {
 

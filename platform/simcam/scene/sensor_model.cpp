@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "simcam/pinhole.h"
-#include "vector_loops.h"
+#include "vector_loops/vector_loops.h"
 
 namespace crowdscope::simcam {
 

@@ -8,7 +8,7 @@
 
 #include "simcam/geometry.h"
 #include "simcam/scene.h"
-#include "vector_loops.h"
+#include "vector_loops/vector_loops.h"
 
 namespace crowdscope::simcam {
 

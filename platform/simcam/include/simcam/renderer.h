@@ -15,6 +15,7 @@
 
 #include "simcam/geometry.h"
 #include "simcam/scene.h"
+#include "vector_loops/vector_loops.h"
 
 namespace crowdscope::simcam {
 
@@ -40,10 +41,6 @@ struct PersonTruth {
   bool wholeInView = false;  // no part of the body reaches beyond the image
 };
 
-// The processor instructions of the per-pixel loops. Frames are identical bit
-// for bit with each; `baseline` (SSE2) shows what a processor without AVX2 costs.
-enum class InstructionSet { best, baseline, avx2 };
-
 struct Frame {
   std::uint32_t id = 0;
   std::uint64_t timestamp = 0;           // microseconds
@@ -56,7 +53,7 @@ struct Frame {
 class Renderer {
  public:
   // `best` takes AVX2 where the processor has it; `avx2` falls back to the baseline
-  // where it has not.
+  // where it has not. Frames are identical bit for bit with each.
   explicit Renderer(const Scene& scene, InstructionSet instructions = InstructionSet::best);
   ~Renderer();
   Renderer(const Renderer&) = delete;

@@ -1,6 +1,6 @@
-#include "vector_loops.h"
+#include "vector_loops/vector_loops.h"
 
-namespace crowdscope::simcam {
+namespace crowdscope {
 
 InstructionSet usableInstructionSet(InstructionSet requested) {
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -13,4 +13,4 @@ InstructionSet usableInstructionSet(InstructionSet requested) {
 #endif
 }
 
-}  // namespace crowdscope::simcam
+}  // namespace crowdscope
