@@ -1,7 +1,8 @@
 // The people-segmentation module beside the conventional OpenCV pipeline, on
 // the same frames of the simulated camera: first their accuracy over whole
 // scenes (against the ground truth, as crowdscope-evaluate scores it), then
-// their time per 640 x 480 frame with 1, 4 and 16 people, each on one core.
+// their time per 640 x 480 frame with 1, 4 and 16 people, each on one core
+// (and the module's with 16 on the x86-64 baseline alone, without AVX2).
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 
@@ -21,6 +22,8 @@
 
 namespace crowdscope::bench {
 namespace {
+
+using crowdscope::InstructionSet;
 
 constexpr int kWidth = simcam::kWidth;
 constexpr int kHeight = simcam::kHeight;
@@ -58,8 +61,14 @@ people::FieldOfView cameraFieldOfView() {
   return {float(2 * std::tan(simcam::kHorizontalFov / 2)), float(2 * std::tan(simcam::verticalFov() / 2))};
 }
 
+template <InstructionSet instructions = InstructionSet::best>
 struct ModulePipeline {
-  people::PeopleAnalyzer analyzer{kWidth, kHeight, cameraFieldOfView()};
+  static people::AnalyzerSettings settings() {
+    people::AnalyzerSettings settings;
+    settings.instructions = instructions;
+    return settings;
+  }
+  people::PeopleAnalyzer analyzer{kWidth, kHeight, cameraFieldOfView(), settings()};
   void analyze(const uint16_t* depth) { analyzer.analyze(depth); }
   const uint16_t* labels() const { return analyzer.labels(); }
 };
@@ -85,7 +94,7 @@ void compareAccuracy(const std::string& name, const std::string& sceneText, int 
   const simcam::Plane plane = renderer.floorPlane();
   const evaluate::FloorPlane truthFloor{{plane.normal.x, plane.normal.y, plane.normal.z},
                                         {plane.point.x, plane.point.y, plane.point.z}};
-  ModulePipeline module;
+  ModulePipeline<> module;
   OpenCv opencv;
   evaluate::Scorer moduleScore(kWidth, kHeight);
   evaluate::Scorer opencvScore(kWidth, kHeight);
@@ -144,11 +153,15 @@ int main(int argc, char** argv) {
   static const RecordedScene four = recordScene("4 people", kFourPeople, 60, 45);
   static const RecordedScene sixteen = recordScene("16 people", crowdScene(), 270, 45);
   for (const RecordedScene* scene : {&one, &four, &sixteen}) {
-    benchmark::RegisterBenchmark(("module/" + scene->name).c_str(), timePerFrame<ModulePipeline>, scene)
+    benchmark::RegisterBenchmark(("module/" + scene->name).c_str(), timePerFrame<ModulePipeline<>>, scene)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("opencv/" + scene->name).c_str(), timePerFrame<OpenCv>, scene)
         ->Unit(benchmark::kMicrosecond);
   }
+  // What a processor without AVX2 costs.
+  benchmark::RegisterBenchmark("module baseline/16 people",
+                               timePerFrame<ModulePipeline<InstructionSet::baseline>>, &sixteen)
+      ->Unit(benchmark::kMicrosecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -74,6 +74,7 @@ TEST_F(Labelling, AnEmptyNoisyRoomHasNoUsers) {
   EXPECT_EQ(analyzer_.tracker().newUsers().count, 0);
 }
 
+// Also leaves no labels behind where they were.
 TEST_F(Labelling, APersonWalkingInIsLabelledAtOnceAndKeepsTheirNumber) {
   analyzeFrames(5);
   room_.people().push_back({3000, -300});
@@ -85,6 +86,7 @@ TEST_F(Labelling, APersonWalkingInIsLabelledAtOnceAndKeepsTheirNumber) {
     const Coverage coverage = coverageOf(1);
     ASSERT_EQ(coverage.label, 1) << "step " << step;
     ASSERT_GT(coverage.fraction, 0.8) << "step " << step;
+    ASSERT_EQ(falsePixels(), 0) << "step " << step;
   }
   EXPECT_EQ(labelsInUse(), (std::set<uint16_t>{0, 1}));
 }

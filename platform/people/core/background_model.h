@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "depth_tolerance.h"
+#include "fixed_tolerance.h"
+#include "vector_loops/vector_loops.h"
 
 namespace crowdscope::people {
 
@@ -31,56 +33,21 @@ struct BackgroundSettings {
 
 class BackgroundModel {
  public:
-  explicit BackgroundModel(size_t pixelCount, BackgroundSettings settings = {})
-      : marginBase_(settings.margin.base),
-        marginPerSquare_(settings.margin.perSquareMetre * 1e-6f),
-        framesToReveal_(settings.framesToReveal),
-        framesToAbsorb_(settings.framesToAbsorb),
-        background_(pixelCount, 0),
-        farther_(pixelCount, 0),
-        unowned_(pixelCount, 0),
-        hiding_(pixelCount, 0) {}
+  // `best` learns with AVX2 where the processor has it; the results are the
+  // same with every instruction set.
+  explicit BackgroundModel(size_t pixelCount, BackgroundSettings settings = {},
+                           InstructionSet instructions = InstructionSet::best);
 
   // Learns from a row of readings (pixels first to first + count - 1) and
-  // flags those that lie in front of the background. Written without branches
-  // on the data, so that the compiler can do several pixels at once.
-  void learnRow(size_t first, const uint16_t* __restrict depth, int count,
-                uint8_t* __restrict foreground) {
-    uint16_t* __restrict background = background_.data() + first;
-    uint8_t* __restrict farther = farther_.data() + first;
-    uint8_t* __restrict hiding = hiding_.data() + first;
-    const float marginBase = marginBase_;
-    const float marginPerSquare = marginPerSquare_;
-    const int framesToReveal = framesToReveal_;
-    for (int i = 0; i < count; ++i) {
-      const int z = depth[i];
-      const int b = background[i];
-      const float bf = static_cast<float>(b);
-      const int margin = static_cast<int>(marginBase + marginPerSquare * bf * bf);
-      const int valid = z != 0;
-      const int known = b != 0;
-      const int closer = z + margin < b;
-      const int beyond = z > b + margin;
-      const int hides = hiding[i] != 0;
-      const int streak = beyond * (farther[i] + 1);
-      // The first reading of a pixel, or farther ones for long enough, become
-      // the background; one near it refines it slowly unless it hides it.
-      const int replace = valid & ((known ^ 1) | (streak >= framesToReveal));
-      const int near = valid & known & (closer ^ 1) & (beyond ^ 1);
-      const int refined = b + (near & (hides ^ 1)) * ((z - b) / 8);
-      background[i] = static_cast<uint16_t>(replace ? z : refined);
-      farther[i] = static_cast<uint8_t>(valid ? streak * (replace ^ 1) : farther[i]);
-      foreground[i] = static_cast<uint8_t>(valid & known & (closer | (near & hides)));
-      hiding[i] = static_cast<uint8_t>(hides & (replace ^ 1));
-    }
-  }
+  // flags those that lie in front of the background.
+  void learnRow(size_t first, const uint16_t* depth, int count, uint8_t* foreground);
 
   // A foreground reading that no user took this frame.
   void ageUnowned(size_t pixel, uint16_t depth) {
     if (++unowned_[pixel] >= framesToAbsorb_) {
       background_[pixel] = depth;
       unowned_[pixel] = 0;
-      hiding_[pixel] = 0;
+      state_[pixel] = 0;
     }
   }
 
@@ -92,21 +59,26 @@ class BackgroundModel {
   // The pixel shows, at this depth, something in front of the background.
   void markHiding(size_t pixel, uint16_t depth) {
     background_[pixel] = depth;
-    hiding_[pixel] = 1;
+    state_[pixel] = kHiding;
   }
 
   uint16_t background(size_t pixel) const { return background_[pixel]; }
+  // What learnRow runs with here: `baseline` or `avx2`.
+  InstructionSet instructionSet() const { return instructions_; }
+
+  // A pixel's state is one byte, to keep the frame's pass over memory short:
+  // whether its reading hides the background, and its farther readings in a row.
+  static constexpr uint8_t kHiding = 0x80;
+  static constexpr uint8_t kStreak = 0x7f;
 
  private:
-
-  float marginBase_;
-  float marginPerSquare_;  // millimetres per square millimetre of depth
-  int framesToReveal_;
+  FixedTolerance margin_;
+  uint8_t framesToReveal_;
   uint8_t framesToAbsorb_;
+  InstructionSet instructions_;
   std::vector<uint16_t> background_;
-  std::vector<uint8_t> farther_;  // farther readings in a row
+  std::vector<uint8_t> state_;
   std::vector<uint8_t> unowned_;  // frames of foreground without a user
-  std::vector<uint8_t> hiding_;   // the reading hides the background
 };
 
 }  // namespace crowdscope::people

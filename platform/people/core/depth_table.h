@@ -1,4 +1,5 @@
-// A depth tolerance tabulated by depth, for the per-pixel loops.
+// A depth tolerance tabulated by depth: one load per pixel in scalar loops.
+// (Vectorised loops, which cannot look up tables, use FixedTolerance.)
 #pragma once
 
 #include <cstddef>

@@ -13,13 +13,15 @@ int onlyOwner(UserMask owners) { return __builtin_ctz(owners); }
 
 }  // namespace
 
-LabelWriter::LabelWriter(const Projection& projection, float minShare)
+LabelWriter::LabelWriter(const Projection& projection, size_t pixelCount, float minShare)
     : projection_(projection),
       minShare_(minShare),
       uPerColumn_(projection.width()),
       vPerColumn_(projection.width()),
       uPerRow_(projection.height()),
-      vPerRow_(projection.height()) {}
+      vPerRow_(projection.height()) {
+  labelled_.reserve(pixelCount);  // a run can be a single pixel
+}
 
 // Coordinates along the floor, so that the distance between two points on the
 // floor ignores their heights.
@@ -106,6 +108,8 @@ void LabelWriter::settleShares(const std::vector<Run>& runs, const uint16_t* dep
 
 void LabelWriter::write(const std::vector<Run>& runs, const uint16_t* depth, const Plane* floor,
                         UserTracker& tracker, uint16_t* labels, UserPixelSums& sums) {
+  for (const Span& span : labelled_) std::fill(labels + span.begin, labels + span.end, 0);
+  labelled_.clear();
   settleShares(runs, depth, floor, tracker, labels);
   sums.clear();
   const std::vector<UserMask>& owners = tracker.owners();
@@ -115,6 +119,7 @@ void LabelWriter::write(const std::vector<Run>& runs, const uint16_t* depth, con
     const UserMask mask = owners[run.component];
     if (mask == 0) continue;
     const size_t rowStart = static_cast<size_t>(run.row) * width;
+    labelled_.push_back({static_cast<uint32_t>(rowStart + run.begin), static_cast<uint32_t>(rowStart + run.end)});
     if (!isShared(mask)) {
       const int slot = onlyOwner(mask);
       std::fill(labels + rowStart + run.begin, labels + rowStart + run.end,

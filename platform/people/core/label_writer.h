@@ -1,7 +1,8 @@
 // Writes the users' numbers into the label map, run by run, and sums what each
 // user received. A component shared by several users is split pixel by pixel,
 // each pixel going to the user whose predicted position on the floor is nearest;
-// a user whose share would be a sliver gives it up to the others.
+// a user whose share would be a sliver gives it up to the others. Only the
+// pixels labelled the frame before are cleared, not the whole map.
 #pragma once
 
 #include <array>
@@ -16,8 +17,9 @@ namespace crowdscope::people {
 
 class LabelWriter {
  public:
-  LabelWriter(const Projection& projection, float minShare);
+  LabelWriter(const Projection& projection, size_t pixelCount, float minShare);
 
+  // labels holds the previous frame's labels, as this wrote them (or zeros).
   void write(const std::vector<Run>& runs, const uint16_t* depth, const Plane* floor,
              UserTracker& tracker, uint16_t* labels, UserPixelSums& sums);
 
@@ -41,6 +43,11 @@ class LabelWriter {
   };
   std::array<Share, 2 * kMaxUsers> shares_;
   int shareCount_ = 0;
+  // The stretches of the map labelled the frame before, [begin, end) pixels.
+  struct Span {
+    uint32_t begin, end;
+  };
+  std::vector<Span> labelled_;
 };
 
 }  // namespace crowdscope::people

@@ -7,11 +7,11 @@ namespace crowdscope::people {
 PeopleAnalyzer::PeopleAnalyzer(int width, int height, FieldOfView fov, AnalyzerSettings settings)
     : projection_(width, height, fov),
       floor_(projection_, settings.floor),
-      background_(static_cast<size_t>(width) * height, settings.background),
+      background_(static_cast<size_t>(width) * height, settings.background, settings.instructions),
       segmenter_(projection_, settings.segmenter),
       tracker_(static_cast<size_t>(width) * height, settings.tracker),
       splitter_(projection_, static_cast<size_t>(width) * height, settings.split),
-      labelWriter_(projection_, settings.tracker.minShare),
+      labelWriter_(projection_, static_cast<size_t>(width) * height, settings.tracker.minShare),
       labels_(static_cast<size_t>(width) * height, 0) {}
 
 void PeopleAnalyzer::analyze(const uint16_t* depth) {
@@ -20,7 +20,7 @@ void PeopleAnalyzer::analyze(const uint16_t* depth) {
     findStandingPeople(depth, *floor);
     lookedForStandingPeople_ = true;
   }
-  segmenter_.segment(depth, background_, floor, labels_.data());
+  segmenter_.segment(depth, background_, floor);
   tracker_.associate(segmenter_.components(), floor);
   if (floor != nullptr) splitter_.split(segmenter_.runs(), segmenter_.components(), *floor, tracker_);
   labelWriter_.write(segmenter_.runs(), depth, floor, tracker_, labels_.data(), sums_);

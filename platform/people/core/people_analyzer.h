@@ -25,6 +25,7 @@ struct AnalyzerSettings {
   SegmenterSettings segmenter;
   TrackerSettings tracker;
   SplitSettings split;
+  InstructionSet instructions = InstructionSet::best;  // of the per-pixel loops
 };
 
 class PeopleAnalyzer {

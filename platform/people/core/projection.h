@@ -2,6 +2,7 @@
 // it: X = (x / width - 0.5) * Z * xToZ, Y = (0.5 - y / height) * Z * yToZ.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "vec3.h"
@@ -32,6 +33,12 @@ class Projection {
 
   Vec3 realWorld(int column, int row, float depth) const {
     return {xPerDepth_[column] * depth, yPerDepth_[row] * depth, depth};
+  }
+
+  // The sum of real-world X over pixels of one row, from the sums of their
+  // depths and of their columns times their depths.
+  double sumX(uint64_t sumColumnDepth, uint64_t sumDepth) const {
+    return (static_cast<double>(sumColumnDepth) / width_ - 0.5 * static_cast<double>(sumDepth)) * fov_.xToZ;
   }
 
   // Focal length in pixels, for turning pixel counts into areas.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace crowdscope::people {
 
@@ -19,9 +20,7 @@ Segmenter::Segmenter(const Projection& projection, SegmenterSettings settings)
   components_.reserve(pixels);
 }
 
-void Segmenter::segment(const uint16_t* depth, BackgroundModel& background, const Plane* floor,
-                        uint16_t* labels) {
-  std::fill(labels, labels + static_cast<size_t>(projection_.width()) * projection_.height(), 0);
+void Segmenter::segment(const uint16_t* depth, BackgroundModel& background, const Plane* floor) {
   findRuns(depth, floor, [&](size_t rowStart, const uint16_t* line, uint8_t* foreground) {
     background.learnRow(rowStart, line, projection_.width(), foreground);
   });
@@ -42,14 +41,17 @@ void Segmenter::findRuns(const uint16_t* depth, const Plane* floor, MarkForegrou
   const int height = projection_.height();
   // Height above the floor of pixel (column, row) at depth z:
   //   z * (heightPerColumn[column] + heightPerRow) + floorOffset.
+  // With no floor known, every height passes.
   float floorOffset = 0.0f;
+  float minHeight = -std::numeric_limits<float>::infinity();
+  std::fill(heightPerColumn_.begin(), heightPerColumn_.end(), 0.0f);
   if (floor != nullptr) {
     floorOffset = -dot(floor->normal, floor->point);
+    minHeight = settings_.minHeightAboveFloor;
     for (int column = 0; column < width; ++column) {
       heightPerColumn_[column] = floor->normal.x * projection_.xPerDepth(column);
     }
   }
-  const float minHeight = settings_.minHeightAboveFloor;
 
   size_t previousRowBegin = 0;
   for (int row = 0; row < height; ++row) {
@@ -59,43 +61,68 @@ void Segmenter::findRuns(const uint16_t* depth, const Plane* floor, MarkForegrou
         floor != nullptr ? floor->normal.y * projection_.yPerDepth(row) + floor->normal.z : 0.0f;
     const size_t rowBegin = runs_.size();
     markForeground(rowStart, line, rowForeground_.data());
-    Run* open = nullptr;
-    int lastDepth = 0;
-    for (int column = 0; column < width; ++column) {
-      if (rowForeground_[column] == 0) {
-        open = nullptr;
-        // Most of a row is background: skip it eight flags at a time.
-        uint64_t flags = 0;
-        while (column + 9 <= width &&
-               (std::memcpy(&flags, &rowForeground_[column + 1], sizeof flags), flags == 0)) {
-          column += 8;
-        }
-        continue;
-      }
-      const uint16_t z = line[column];
-      bool foreground = z >= settings_.minDepth;
-      if (foreground && floor != nullptr) {
-        foreground = z * (heightPerColumn_[column] + heightPerRow) + floorOffset >= minHeight;
-      }
-      if (!foreground) {
-        open = nullptr;
-        continue;
-      }
-      if (open == nullptr || std::abs(z - lastDepth) > surfaceJump_.at(z)) {
-        runs_.push_back(Run{static_cast<int32_t>(runs_.size()), -1, static_cast<uint16_t>(row),
-                            static_cast<uint16_t>(column), static_cast<uint16_t>(column), 0.0f,
-                            0.0f});
-        open = &runs_.back();
-      }
-      open->end = static_cast<uint16_t>(column + 1);
-      open->sumDepth += z;
-      open->sumX += projection_.xPerDepth(column) * z;
-      lastDepth = z;
-    }
+    collectRuns(row, line, RowHeight{heightPerRow, floorOffset, minHeight});
     if (row > 0) connectRows(depth, previousRowBegin, rowBegin);
     previousRowBegin = rowBegin;
   }
   buildComponents(floor);
+}
+
+// The first foreground pixel at or after column, or width if none.
+int Segmenter::nextForeground(int column) const {
+  const int width = projection_.width();
+  const uint8_t* foreground = rowForeground_.data();
+  // Most of a row is background: look at eight flags at a time.
+  for (uint64_t flags; column + 8 <= width; column += 8) {
+    std::memcpy(&flags, foreground + column, sizeof flags);
+    if (flags != 0) return column + __builtin_ctzll(flags) / 8;
+  }
+  while (column < width && foreground[column] == 0) ++column;
+  return column;
+}
+
+// Turns the row's foreground into runs: pixels that can be trusted and stand
+// high enough above the floor, split wherever the depth jumps. The sums are
+// kept in integers: exact, and cheaper per pixel.
+void Segmenter::collectRuns(int row, const uint16_t* line, RowHeight rowHeight) {
+  const int width = projection_.width();
+  const uint8_t* foreground = rowForeground_.data();
+  const float* heightPerColumn = heightPerColumn_.data();
+  const uint16_t minDepth = settings_.minDepth;
+  bool open = false;
+  int begin = 0;
+  uint16_t lastDepth = 0;
+  uint32_t sumDepth = 0;
+  uint64_t sumColumnDepth = 0;
+  const auto close = [&](int end) {
+    runs_.push_back(Run{static_cast<int32_t>(runs_.size()), -1, static_cast<uint16_t>(row),
+                        static_cast<uint16_t>(begin), static_cast<uint16_t>(end),
+                        static_cast<float>(sumDepth),
+                        static_cast<float>(projection_.sumX(sumColumnDepth, sumDepth))});
+    open = false;
+  };
+  for (int column = nextForeground(0); column < width; column = nextForeground(column)) {
+    for (; column < width && foreground[column] != 0; ++column) {
+      const uint16_t z = line[column];
+      const bool kept = (z >= minDepth) & (z * (heightPerColumn[column] + rowHeight.perDepth) +
+                                               rowHeight.offset >= rowHeight.min);
+      if (!kept) {
+        if (open) close(column);
+        continue;
+      }
+      if (open && std::abs(z - lastDepth) > surfaceJump_.at(z)) close(column);
+      if (!open) {
+        open = true;
+        begin = column;
+        sumDepth = 0;
+        sumColumnDepth = 0;
+      }
+      sumDepth += z;
+      sumColumnDepth += static_cast<uint32_t>(column * z);
+      lastDepth = z;
+    }
+    if (open) close(column);
+  }
 }
 
 // Joins each run to the runs of the row above that overlap it in columns and

@@ -54,8 +54,7 @@ class Segmenter {
   Segmenter(const Projection& projection, SegmenterSettings settings = {});
 
   // floor may be null while no floor is known.
-  void segment(const uint16_t* depth, BackgroundModel& background, const Plane* floor,
-               uint16_t* labels);
+  void segment(const uint16_t* depth, BackgroundModel& background, const Plane* floor);
 
   // Everything that stands on the floor, background or not (to find the people
   // in a room that nobody has left yet). Leaves the background untouched.
@@ -67,6 +66,13 @@ class Segmenter {
  private:
   template <class MarkForeground>
   void findRuns(const uint16_t* depth, const Plane* floor, MarkForeground markForeground);
+  // Height above the floor at depth z in a row:
+  //   z * (heightPerColumn[column] + perDepth) + offset, kept from min up.
+  struct RowHeight {
+    float perDepth, offset, min;
+  };
+  int nextForeground(int column) const;
+  void collectRuns(int row, const uint16_t* line, RowHeight rowHeight);
   void connectRows(const uint16_t* depth, size_t previousBegin, size_t currentBegin);
   int32_t findRoot(int32_t run);
   void unite(int32_t a, int32_t b);

@@ -1,0 +1,86 @@
+#include "background_model.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace crowdscope::people {
+namespace {
+
+constexpr int kWidth = 64;
+
+// One row of readings through the model; the foreground flags it gives.
+std::vector<uint8_t> learn(BackgroundModel& model, const std::vector<uint16_t>& row) {
+  std::vector<uint8_t> foreground(row.size(), 9);
+  model.learnRow(0, row.data(), static_cast<int>(row.size()), foreground.data());
+  return foreground;
+}
+
+// Foreground starts where the settings say, at every distance, to within the
+// 2 mm that the fixed-point margin may round off.
+TEST(BackgroundModel, ForegroundStartsAtTheMargin) {
+  const BackgroundSettings settings;
+  for (const uint16_t background : {400, 1500, 3000, 6000, 9000, 20000}) {
+    SCOPED_TRACE(background);
+    BackgroundModel model(2, settings);
+    learn(model, {background, background});
+    const int margin = static_cast<int>(settings.margin.at(background));
+    const std::vector<uint16_t> readings = {static_cast<uint16_t>(background - margin - 2),
+                                            static_cast<uint16_t>(background - margin + 2)};
+    EXPECT_EQ(learn(model, readings), (std::vector<uint8_t>{1, 0}));
+  }
+}
+
+// A reading hiding the background (someone standing there from the start)
+// stays foreground, and the farther surface takes over once it has shown
+// itself for framesToReveal frames in a row.
+TEST(BackgroundModel, HiddenBackgroundIsRevealedByFartherReadings) {
+  BackgroundSettings settings;
+  settings.framesToReveal = 3;
+  BackgroundModel model(1, settings);
+  model.markHiding(0, 2000);
+  for (int frame = 0; frame < 100; ++frame) ASSERT_EQ(learn(model, {2010})[0], 1) << frame;
+  EXPECT_EQ(learn(model, {4000})[0], 0);
+  EXPECT_EQ(learn(model, {2000})[0], 1);  // an interrupted streak starts over
+  EXPECT_EQ(learn(model, {4000})[0], 0);
+  EXPECT_EQ(learn(model, {4000})[0], 0);
+  EXPECT_EQ(model.background(0), 2000);
+  EXPECT_EQ(learn(model, {4000})[0], 0);
+  EXPECT_EQ(model.background(0), 4000);
+  EXPECT_EQ(learn(model, {2000})[0], 1);  // what stands in front of it now is foreground
+}
+
+// The same frames give the same background and foreground with each
+// instruction set, whatever the readings (zeros, extremes, noise, people).
+TEST(BackgroundModel, SameResultsWithEveryInstructionSet) {
+  BackgroundModel best(kWidth);
+  BackgroundModel baseline(kWidth, {}, InstructionSet::baseline);
+  if (best.instructionSet() == InstructionSet::baseline) GTEST_SKIP() << "this processor has no AVX2";
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> kind(0, 9);
+  std::normal_distribution<float> noise(0.0f, 30.0f);
+  std::uniform_int_distribution<int> anything(0, 65535);
+  for (int frame = 0; frame < 300; ++frame) {
+    std::vector<uint16_t> row(kWidth);
+    for (int i = 0; i < kWidth; ++i) {
+      const int k = kind(random);
+      const float room = 1000.0f + 60.0f * i;
+      row[i] = k == 0   ? 0
+               : k == 1 ? static_cast<uint16_t>(anything(random))
+               : k == 2 ? static_cast<uint16_t>(room - 800.0f)
+                        : static_cast<uint16_t>(room + noise(random));
+    }
+    if (frame == 100) {
+      best.markHiding(5, 1200);
+      baseline.markHiding(5, 1200);
+    }
+    ASSERT_EQ(learn(best, row), learn(baseline, row)) << frame;
+    for (size_t pixel = 0; pixel < kWidth; ++pixel) {
+      ASSERT_EQ(best.background(pixel), baseline.background(pixel)) << frame << " " << pixel;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace crowdscope::people
