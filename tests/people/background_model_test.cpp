@@ -9,12 +9,23 @@ namespace crowdscope::people {
 namespace {
 
 constexpr int kWidth = 64;
+const std::vector<float> kLevel(kWidth, 0.0f);
+const ForegroundFilter kEverything{kLevel.data(), 0.0f, 0.0f, -1e30f, 0};
 
 // One row of readings through the model; the foreground flags it gives.
-std::vector<uint8_t> learn(BackgroundModel& model, const std::vector<uint16_t>& row) {
+std::vector<uint8_t> learn(BackgroundModel& model, const std::vector<uint16_t>& row,
+                           const ForegroundFilter& filter = kEverything) {
   std::vector<uint8_t> foreground(row.size(), 9);
-  model.learnRow(0, row.data(), static_cast<int>(row.size()), foreground.data());
+  model.learnRow(0, row.data(), static_cast<int>(row.size()), filter, foreground.data());
   return foreground;
+}
+
+// Height above the floor per millimetre of depth that falls by 0.01 a column,
+// as across a floor seen at an angle.
+std::vector<float> slope(int width) {
+  std::vector<float> heightPerColumn(width);
+  for (int column = 0; column < width; ++column) heightPerColumn[column] = -0.01f * column;
+  return heightPerColumn;
 }
 
 // Foreground starts where the settings say, at every distance, to within the
@@ -30,6 +41,17 @@ TEST(BackgroundModel, ForegroundStartsAtTheMargin) {
                                             static_cast<uint16_t>(background - margin + 2)};
     EXPECT_EQ(learn(model, readings), (std::vector<uint8_t>{1, 0}));
   }
+}
+
+// Foreground too close to trust or too low above the floor is not flagged.
+TEST(BackgroundModel, FlagsOnlyForegroundThatPassesTheFilter) {
+  const std::vector<float> heightPerColumn = slope(4);
+  // Height at depth z in column c: z * (0.2 - 0.01 c) - 100, kept from 80 up.
+  const ForegroundFilter filter{heightPerColumn.data(), 0.2f, -100.0f, 80.0f, 300};
+  BackgroundModel model(4);
+  learn(model, {5000, 5000, 5000, 5000}, filter);
+  // Heights 150, 90 and 44 mm, and a reading 250 mm from the camera.
+  EXPECT_EQ(learn(model, {1250, 1000, 800, 250}, filter), (std::vector<uint8_t>{1, 1, 0, 0}));
 }
 
 // A reading hiding the background (someone standing there from the start)
@@ -56,6 +78,8 @@ TEST(BackgroundModel, HiddenBackgroundIsRevealedByFartherReadings) {
 TEST(BackgroundModel, SameResultsWithEveryInstructionSet) {
   BackgroundModel best(kWidth);
   BackgroundModel baseline(kWidth, {}, InstructionSet::baseline);
+  const std::vector<float> heightPerColumn = slope(kWidth);
+  const ForegroundFilter filter{heightPerColumn.data(), 0.4f, -200.0f, 80.0f, 300};
   if (best.instructionSet() == InstructionSet::baseline) GTEST_SKIP() << "this processor has no AVX2";
   std::mt19937 random(7);
   std::uniform_int_distribution<int> kind(0, 9);
@@ -75,7 +99,7 @@ TEST(BackgroundModel, SameResultsWithEveryInstructionSet) {
       best.markHiding(5, 1200);
       baseline.markHiding(5, 1200);
     }
-    ASSERT_EQ(learn(best, row), learn(baseline, row)) << frame;
+    ASSERT_EQ(learn(best, row, filter), learn(baseline, row, filter)) << frame;
     for (size_t pixel = 0; pixel < kWidth; ++pixel) {
       ASSERT_EQ(best.background(pixel), baseline.background(pixel)) << frame << " " << pixel;
     }

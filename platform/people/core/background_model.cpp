@@ -11,7 +11,7 @@ struct LearnRow {
   static CROWDSCOPE_LOOP_BODY void run(const uint16_t* __restrict depth, int count,
                                        uint16_t* __restrict background, uint8_t* __restrict state,
                                        uint8_t* __restrict foreground, FixedTolerance margin,
-                                       uint8_t framesToReveal) {
+                                       uint8_t framesToReveal, ForegroundFilter filter) {
     for (int i = 0; i < count; ++i) {
       const uint16_t z = depth[i];
       const uint16_t b = background[i];
@@ -37,7 +37,8 @@ struct LearnRow {
       background[i] = static_cast<uint16_t>((replace & z) | (~replace & refined));
       const uint16_t keptStreak = (valid & ~replace & streak) | (~valid & farther);
       state[i] = static_cast<uint8_t>((hides & ~replace & BackgroundModel::kHiding) | keptStreak);
-      foreground[i] = static_cast<uint8_t>(valid & known & (closer | (near & hides)) & 1);
+      const bool inFront = (valid & known & (closer | (near & hides))) != 0;
+      foreground[i] = static_cast<uint8_t>(inFront & filter.passes(i, z));
     }
   }
 };
@@ -54,9 +55,10 @@ BackgroundModel::BackgroundModel(size_t pixelCount, BackgroundSettings settings,
       state_(pixelCount, 0),
       unowned_(pixelCount, 0) {}
 
-void BackgroundModel::learnRow(size_t first, const uint16_t* depth, int count, uint8_t* foreground) {
+void BackgroundModel::learnRow(size_t first, const uint16_t* depth, int count,
+                               const ForegroundFilter& filter, uint8_t* foreground) {
   runLoop<LearnRow>(instructions_, depth, count, background_.data() + first, state_.data() + first,
-                    foreground, margin_, framesToReveal_);
+                    foreground, margin_, framesToReveal_, filter);
 }
 
 }  // namespace crowdscope::people

@@ -21,6 +21,7 @@
 
 #include "depth_tolerance.h"
 #include "fixed_tolerance.h"
+#include "foreground_filter.h"
 #include "vector_loops/vector_loops.h"
 
 namespace crowdscope::people {
@@ -39,8 +40,9 @@ class BackgroundModel {
                            InstructionSet instructions = InstructionSet::best);
 
   // Learns from a row of readings (pixels first to first + count - 1) and
-  // flags those that lie in front of the background.
-  void learnRow(size_t first, const uint16_t* depth, int count, uint8_t* foreground);
+  // flags those that lie in front of the background and pass the filter.
+  void learnRow(size_t first, const uint16_t* depth, int count, const ForegroundFilter& filter,
+                uint8_t* foreground);
 
   // A foreground reading that no user took this frame.
   void ageUnowned(size_t pixel, uint16_t depth) {

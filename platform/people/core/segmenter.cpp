@@ -21,19 +21,23 @@ Segmenter::Segmenter(const Projection& projection, SegmenterSettings settings)
 }
 
 void Segmenter::segment(const uint16_t* depth, BackgroundModel& background, const Plane* floor) {
-  findRuns(depth, floor, [&](size_t rowStart, const uint16_t* line, uint8_t* foreground) {
-    background.learnRow(rowStart, line, projection_.width(), foreground);
+  findRuns(depth, floor, [&](size_t rowStart, const uint16_t* line, const ForegroundFilter& filter,
+                             uint8_t* foreground) {
+    background.learnRow(rowStart, line, projection_.width(), filter, foreground);
   });
 }
 
 void Segmenter::segmentAboveFloor(const uint16_t* depth, const Plane& floor) {
-  findRuns(depth, &floor, [&](size_t, const uint16_t* line, uint8_t* foreground) {
-    for (int column = 0; column < projection_.width(); ++column) foreground[column] = line[column] != 0;
+  findRuns(depth, &floor, [&](size_t, const uint16_t* line, const ForegroundFilter& filter,
+                              uint8_t* foreground) {
+    for (int column = 0; column < projection_.width(); ++column) {
+      foreground[column] = line[column] != 0 && filter.passes(column, line[column]);
+    }
   });
 }
 
-// The one pass, row by row: markForeground(rowStart, row, flags) flags the
-// row's foreground before the height above the floor decides.
+// The one pass, row by row: markForeground(rowStart, row, filter, flags) flags
+// the row's foreground that passes the filter.
 template <class MarkForeground>
 void Segmenter::findRuns(const uint16_t* depth, const Plane* floor, MarkForeground markForeground) {
   runs_.clear();
@@ -60,8 +64,10 @@ void Segmenter::findRuns(const uint16_t* depth, const Plane* floor, MarkForegrou
     const float heightPerRow =
         floor != nullptr ? floor->normal.y * projection_.yPerDepth(row) + floor->normal.z : 0.0f;
     const size_t rowBegin = runs_.size();
-    markForeground(rowStart, line, rowForeground_.data());
-    collectRuns(row, line, RowHeight{heightPerRow, floorOffset, minHeight});
+    const ForegroundFilter filter{heightPerColumn_.data(), heightPerRow, floorOffset, minHeight,
+                                  settings_.minDepth};
+    markForeground(rowStart, line, filter, rowForeground_.data());
+    collectRuns(row, line);
     if (row > 0) connectRows(depth, previousRowBegin, rowBegin);
     previousRowBegin = rowBegin;
   }
@@ -81,15 +87,11 @@ int Segmenter::nextForeground(int column) const {
   return column;
 }
 
-// Turns the row's foreground into runs: pixels that can be trusted and stand
-// high enough above the floor, split wherever the depth jumps. The sums are
-// kept in integers: exact, and cheaper per pixel.
-void Segmenter::collectRuns(int row, const uint16_t* line, RowHeight rowHeight) {
+// Turns the row's foreground into runs, split wherever the depth jumps. The
+// sums are kept in integers: exact, and cheaper per pixel.
+void Segmenter::collectRuns(int row, const uint16_t* line) {
   const int width = projection_.width();
   const uint8_t* foreground = rowForeground_.data();
-  const float* heightPerColumn = heightPerColumn_.data();
-  const uint16_t minDepth = settings_.minDepth;
-  bool open = false;
   int begin = 0;
   uint16_t lastDepth = 0;
   uint32_t sumDepth = 0;
@@ -99,29 +101,21 @@ void Segmenter::collectRuns(int row, const uint16_t* line, RowHeight rowHeight) 
                         static_cast<uint16_t>(begin), static_cast<uint16_t>(end),
                         static_cast<float>(sumDepth),
                         static_cast<float>(projection_.sumX(sumColumnDepth, sumDepth))});
-    open = false;
+    begin = end;
+    sumDepth = 0;
+    sumColumnDepth = 0;
   };
   for (int column = nextForeground(0); column < width; column = nextForeground(column)) {
+    begin = column;
+    lastDepth = line[column];
     for (; column < width && foreground[column] != 0; ++column) {
       const uint16_t z = line[column];
-      const bool kept = (z >= minDepth) & (z * (heightPerColumn[column] + rowHeight.perDepth) +
-                                               rowHeight.offset >= rowHeight.min);
-      if (!kept) {
-        if (open) close(column);
-        continue;
-      }
-      if (open && std::abs(z - lastDepth) > surfaceJump_.at(z)) close(column);
-      if (!open) {
-        open = true;
-        begin = column;
-        sumDepth = 0;
-        sumColumnDepth = 0;
-      }
+      if (std::abs(z - lastDepth) > surfaceJump_.at(z)) close(column);
       sumDepth += z;
       sumColumnDepth += static_cast<uint32_t>(column * z);
       lastDepth = z;
     }
-    if (open) close(column);
+    close(column);
   }
 }
 

@@ -66,13 +66,8 @@ class Segmenter {
  private:
   template <class MarkForeground>
   void findRuns(const uint16_t* depth, const Plane* floor, MarkForeground markForeground);
-  // Height above the floor at depth z in a row:
-  //   z * (heightPerColumn[column] + perDepth) + offset, kept from min up.
-  struct RowHeight {
-    float perDepth, offset, min;
-  };
   int nextForeground(int column) const;
-  void collectRuns(int row, const uint16_t* line, RowHeight rowHeight);
+  void collectRuns(int row, const uint16_t* line);
   void connectRows(const uint16_t* depth, size_t previousBegin, size_t currentBegin);
   int32_t findRoot(int32_t run);
   void unite(int32_t a, int32_t b);
