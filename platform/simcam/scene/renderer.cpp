@@ -66,11 +66,13 @@ struct RowRange {
 
 // A person as this frame draws them.
 struct DrawnPerson {
-  DrawnPerson(std::size_t sceneIndex, std::uint16_t personId, const SphereHit& headHit, ScreenRect headBounds)
-      : index(sceneIndex), id(personId), head(headHit), headRect(headBounds) {}
+  DrawnPerson(std::size_t sceneIndex, std::uint16_t personId, FloorPoint where, const SphereHit& headHit,
+              ScreenRect headBounds)
+      : index(sceneIndex), id(personId), position(where), head(headHit), headRect(headBounds) {}
 
   std::size_t index;  // in the scene
   std::uint16_t id;
+  FloorPoint position;  // where they stand this frame
   SphereHit head;
   ScreenRect headRect;
   std::array<std::optional<UprightCylinderHit>, 4> limbs;  // neck, torso, legs
@@ -272,8 +274,8 @@ struct Renderer::Impl {
       const Placement placement = placePerson(scene.people[i], t);
       if (!placement.present) continue;
       const Body body = bodyOf(scene.people[i], placement);
-      DrawnPerson person(i, static_cast<std::uint16_t>(scene.people[i].id), SphereHit(body.head, origin),
-                         screenRectOf(rig, boundsOf(body.head)));
+      DrawnPerson person(i, static_cast<std::uint16_t>(scene.people[i].id), placement.position,
+                         SphereHit(body.head, origin), screenRectOf(rig, boundsOf(body.head)));
       const UprightCylinder* limbs[] = {&body.neck, &body.torso, &body.leftLeg, &body.rightLeg};
       person.top = person.headRect.top;
       person.bottom = person.headRect.bottom;
@@ -325,18 +327,17 @@ struct Renderer::Impl {
     }
   }
 
-  void collectTruth(double t, Frame& frame) {
+  void collectTruth(Frame& frame) {
     frame.people.clear();
     for (const DrawnPerson& person : drawn) {
       const Accumulator& sum = person.visible;
       if (sum.pixels == 0) continue;
-      const Placement placement = placePerson(scene.people[person.index], t);
       const double n = static_cast<double>(sum.pixels);
       const double f = focalLength();
       const auto depthSum = static_cast<double>(sum.depth);
       PersonTruth truth;
       truth.id = person.id;
-      truth.floorPosition = 1000.0f * rig.toCamera({placement.position.x, 0, placement.position.z});
+      truth.floorPosition = 1000.0f * rig.toCamera({person.position.x, 0, person.position.z});
       truth.centroidProjective = {static_cast<float>(sum.column / n), static_cast<float>(sum.row / n),
                                   static_cast<float>(depthSum / n)};
       truth.centroidRealWorld = {static_cast<float>((sum.columnDepth - kPrincipalColumn * depthSum) / f / n),
@@ -365,7 +366,7 @@ void Renderer::render(std::uint32_t frameId, std::uint64_t timestamp, Frame& fra
   frame.floorPixels = 0;
   r.placePeople(t);
   for (int top = 0; top < kHeight; top += kBandRows) r.renderBand({top, top + kBandRows - 1}, hideFloor, frame);
-  r.collectTruth(t, frame);
+  r.collectTruth(frame);
 }
 
 Plane Renderer::floorPlane() const {
