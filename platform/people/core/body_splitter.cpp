@@ -19,12 +19,9 @@ struct RunPlace {
 };
 
 RunPlace placeOf(const Run& run, const Projection& projection, const Plane& floor, const FloorAxes& axes) {
-  const int pixels = run.end - run.begin;
-  const float depth = run.sumDepth / pixels;
-  const Vec3 point{run.sumX / pixels, projection.yPerDepth(run.row) * depth, depth};
-  const double side = depth / projection.focalLength() * 1e-3;
-  return {point, dot(point, axes.u), dot(point, axes.v), floor.signedDistance(point), pixels,
-          pixels * side * side};
+  const Vec3 point = run.meanPoint(projection);
+  return {point, dot(point, axes.u), dot(point, axes.v), floor.signedDistance(point), run.pixels(),
+          run.area(projection)};
 }
 
 }  // namespace

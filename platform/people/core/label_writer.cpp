@@ -114,7 +114,6 @@ void LabelWriter::write(const std::vector<Run>& runs, const uint16_t* depth, con
   sums.clear();
   const std::vector<UserMask>& owners = tracker.owners();
   const int width = projection_.width();
-  const double focal = projection_.focalLength();
   for (const Run& run : runs) {
     const UserMask mask = owners[run.component];
     if (mask == 0) continue;
@@ -124,10 +123,8 @@ void LabelWriter::write(const std::vector<Run>& runs, const uint16_t* depth, con
       const int slot = onlyOwner(mask);
       std::fill(labels + rowStart + run.begin, labels + rowStart + run.end,
                 static_cast<uint16_t>(slot + 1));
-      const int count = run.end - run.begin;
-      const double side = run.sumDepth / count / focal * 1e-3;
-      sums.add(slot, count, run.sumX, projection_.yPerDepth(run.row) * run.sumDepth, run.sumDepth,
-               count * side * side);
+      sums.add(slot, run.pixels(), run.sumX, projection_.yPerDepth(run.row) * run.sumDepth,
+               run.sumDepth, run.area(projection_));
       continue;
     }
     for (int column = run.begin; column < run.end; ++column) {
@@ -138,8 +135,7 @@ void LabelWriter::write(const std::vector<Run>& runs, const uint16_t* depth, con
         labels[rowStart + column] = static_cast<uint16_t>(slot + 1);
       }
       const Vec3 p = projection_.realWorld(column, run.row, z);
-      const double side = z / focal * 1e-3;
-      sums.add(slot, 1, p.x, p.y, p.z, side * side);
+      sums.add(slot, 1, p.x, p.y, p.z, projection_.pixelArea(z));
     }
   }
 }

@@ -44,6 +44,12 @@ class Projection {
   // Focal length in pixels, for turning pixel counts into areas.
   float focalLength() const { return static_cast<float>(width_) / fov_.xToZ; }
 
+  // Square metres that one pixel covers, facing the camera, at a depth in millimetres.
+  double pixelArea(float depth) const {
+    const double side = depth / focalLength() * 1e-3;
+    return side * side;
+  }
+
  private:
   int width_;
   int height_;

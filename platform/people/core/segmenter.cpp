@@ -48,13 +48,14 @@ void Segmenter::findRuns(const uint16_t* depth, const Plane* floor, MarkForegrou
   // With no floor known, every height passes.
   float floorOffset = 0.0f;
   float minHeight = -std::numeric_limits<float>::infinity();
-  std::fill(heightPerColumn_.begin(), heightPerColumn_.end(), 0.0f);
   if (floor != nullptr) {
     floorOffset = -dot(floor->normal, floor->point);
     minHeight = settings_.minHeightAboveFloor;
     for (int column = 0; column < width; ++column) {
       heightPerColumn_[column] = floor->normal.x * projection_.xPerDepth(column);
     }
+  } else {
+    std::fill(heightPerColumn_.begin(), heightPerColumn_.end(), 0.0f);
   }
 
   size_t previousRowBegin = 0;
@@ -184,17 +185,13 @@ void Segmenter::buildComponents(const Plane* floor) {
       run.component = runs_[root].component;
     }
     Component& component = components_[run.component];
-    const int count = run.end - run.begin;
-    const float meanDepth = run.sumDepth / count;
-    const float sumY = projection_.yPerDepth(run.row) * run.sumDepth;
-    component.pixels += count;
+    component.pixels += run.pixels();
     component.sumX += run.sumX;
-    component.sumY += sumY;
+    component.sumY += projection_.yPerDepth(run.row) * run.sumDepth;
     component.sumZ += run.sumDepth;
-    const double pixelSide = meanDepth / focal * 1e-3;
-    component.area += count * pixelSide * pixelSide;
+    component.area += run.area(projection_);
     if (floor != nullptr) {
-      const float height = floor->signedDistance({run.sumX / count, sumY / count, meanDepth});
+      const float height = floor->signedDistance(run.meanPoint(projection_));
       component.top = std::max(component.top, height);
       component.bottom = std::min(component.bottom, height);
     }

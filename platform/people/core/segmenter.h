@@ -30,6 +30,17 @@ struct Run {
   uint16_t end;       // one past the last column
   float sumDepth;     // of the run's pixels, millimetres
   float sumX;         // of the real-world X of the run's pixels
+
+  int pixels() const { return end - begin; }
+  float meanDepth() const { return sumDepth / pixels(); }
+  // The mean real-world point of its pixels.
+  Vec3 meanPoint(const Projection& projection) const {
+    return {sumX / pixels(), projection.yPerDepth(row) * sumDepth / pixels(), meanDepth()};
+  }
+  // Square metres its pixels cover, facing the camera.
+  double area(const Projection& projection) const {
+    return pixels() * projection.pixelArea(meanDepth());
+  }
 };
 
 struct Component {
