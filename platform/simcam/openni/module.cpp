@@ -3,10 +3,13 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 
-#include "depth_node.h"
+#include "depth_node/depth_node.h"
+#include "simcam/pinhole.h"
 #include "simcam/scene_file.h"
+#include "simulated_frames.h"
 
 namespace crowdscope::simcam {
 
@@ -41,7 +44,8 @@ class SimulatedCameraExporter : public xn::ModuleExportedProductionNode {
                   xn::NodeInfoList* /*neededTrees*/, const XnChar* configDir,
                   xn::ModuleProductionNode** instance) override {
     try {
-      *instance = new DepthNode(sceneFor(configDir));
+      const depth_node::SensorDescription sensor{kMaxDepth, kHorizontalFov, verticalFov()};
+      *instance = new depth_node::DepthNode(std::make_unique<SimulatedFrames>(sceneFor(configDir)), sensor);
       return XN_STATUS_OK;
     } catch (const SceneError& error) {
       std::fprintf(stderr, "simulated camera: %s\n", error.what());
