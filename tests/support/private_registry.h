@@ -36,6 +36,11 @@ class PrivateRegistry {
   // Points this process's OpenNI at the registry (for xnInit in-process).
   void useInThisProcess() const;
 
+  // Registers another module, with its config folder (none when empty).
+  void add(const std::string& library, const std::string& configDir = "") const;
+  // Registers OpenNI's own recorder and depth codecs, as Debian's libopenni0 does.
+  void addOpenNiRecorder() const;
+
  private:
   std::string root_;
   std::string cameraConfigDir_;
@@ -44,5 +49,7 @@ class PrivateRegistry {
 // Build-tree paths of the project's modules and programs.
 std::string simulatedCameraModulePath();
 std::string peopleModulePath();
+std::string openNi2BridgeModulePath();
+std::string freenectBridgeModulePath();
 
 }  // namespace crowdscope::testing

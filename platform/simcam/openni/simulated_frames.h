@@ -4,14 +4,10 @@
 
 #include "depth_node/frame_source.h"
 #include "frame_producer.h"
+#include "simcam/node_properties.h"
 #include "simcam/scene.h"
 
 namespace crowdscope::simcam {
-
-// The node's string properties that name the truth files, empty when the scene
-// writes none (recording tools keep the truth beside a recording with them).
-constexpr char kTruthPathProperty[] = "crowdscope.TruthPath";
-constexpr char kPersonMapPathProperty[] = "crowdscope.PersonMapPath";
 
 class SimulatedFrames : public depth_node::FrameSource {
  public:
