@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -58,17 +57,6 @@ CameraSession::~CameraSession() {
 #pragma GCC diagnostic ignored "-Wattribute-warning"
   xnShutdown(context_);
 #pragma GCC diagnostic pop
-}
-
-TemporaryFolder::TemporaryFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "crowdscope-simcam-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
-  path_ = pattern;
-}
-
-TemporaryFolder::~TemporaryFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
 }
 
 std::string statusText(XnStatus status) { return std::to_string(status) + " " + xnGetStatusString(status); }

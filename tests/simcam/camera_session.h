@@ -9,6 +9,7 @@
 
 #include "case_name.h"
 #include "private_registry.h"
+#include "temporary_folder.h"
 
 namespace crowdscope::simcam::testing {
 
@@ -48,19 +49,7 @@ class CameraSession {
   CameraSession(const std::string& sceneText, const Prepare& prepare);
 };
 
-// A fresh temporary folder, removed with everything in it.
-class TemporaryFolder {
- public:
-  TemporaryFolder();
-  ~TemporaryFolder();
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using crowdscope::testing::TemporaryFolder;
 
 // The status text OpenNI gives, for readable failure messages.
 std::string statusText(XnStatus status);

@@ -21,8 +21,6 @@ namespace {
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr int kFramesPerSecond = 30;
-// Below this share of the picture the floor does not count as in view.
-constexpr double kFloorInView = 0.05;
 
 // The scene as the evaluation runs it: unpaced, writing its truth to files.
 std::string evaluationScene(const std::string& sceneText, const std::string& truthPath,
@@ -118,9 +116,7 @@ Evaluation evaluateScene(const std::string& sceneText, int frames) {
       throw std::runtime_error("the ground truth has no record of frame " +
                                std::to_string(xnGetFrameID(session.depth())));
     }
-    const bool floorShows = truthFrame.floorPixels > kFloorInView * kWidth * kHeight;
-    scorer.addFrame(labels->pData, truthFrame.personIds.data(), truthFrame.people, truth.floor(),
-                    floorShows, hasFloor ? &reported : nullptr);
+    scorer.addFrame(labels->pData, truthFrame, hasFloor ? &reported : nullptr);
 
     const auto start = std::chrono::steady_clock::now();
     timed.analyze(xnGetDepthMap(session.depth()));
