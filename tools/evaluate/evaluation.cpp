@@ -181,8 +181,8 @@ Evaluation evaluateScene(const std::string& sceneText, int frames) {
 }
 
 Evaluation evaluateSceneFile(const std::string& path, EvaluationOptions options) {
+  simcam::loadSceneFile(path);  // what the camera would say of the file itself: a folder, a pipe, too big
   std::ifstream file(path);
-  if (!file) throw std::runtime_error("cannot read the scene file " + path);
   std::stringstream text;
   text << file.rdbuf();
   options.sceneName = path;
