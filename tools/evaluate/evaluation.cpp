@@ -14,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "fault_pictures.h"
 #include "frame_events.h"
 #include "label_file.h"
 #include "openni_session.h"
@@ -30,25 +31,35 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr int kFramesPerSecond = 30;
 
+struct CheckedScene {
+  simcam::Scene scene;
+  int frames = 0;
+};
+
 // Refuses, before the camera is brought up, what the camera would refuse
 // (with the user's file and line, not those of the copy the camera reads) and
 // scenes whose people walk through each other or through objects, in all of
 // the scene and in the frames asked for.
-int checkedFrames(const std::string& sceneText, const EvaluationOptions& options) {
-  const simcam::Scene scene = simcam::parseScene(sceneText, options.sceneName);
-  const int frames = options.frames > 0
-                         ? options.frames
-                         : static_cast<int>(std::lround(simcam::sceneLength(scene) * kFramesPerSecond));
-  if (options.allowCollisions) return frames;
+CheckedScene checkedScene(const std::string& sceneText, const EvaluationOptions& options) {
+  CheckedScene checked{simcam::parseScene(sceneText, options.sceneName)};
+  const double length = simcam::sceneLength(checked.scene);
+  checked.frames = options.frames > 0 ? options.frames : static_cast<int>(std::lround(length * kFramesPerSecond));
+  if (options.allowCollisions) return checked;
   std::string refusal;
-  const double seconds = std::max(simcam::sceneLength(scene), double(frames) / kFramesPerSecond);
-  for (const simcam::Collision& collision : simcam::findCollisions(scene, seconds)) {
+  const double seconds = std::max(length, double(checked.frames) / kFramesPerSecond);
+  for (const simcam::Collision& collision : simcam::findCollisions(checked.scene, seconds)) {
     refusal += (refusal.empty() ? "" : "\n") + options.sceneName + ": " + collision.describe();
   }
   if (!refusal.empty()) {
     throw std::runtime_error(refusal + "\n(--allow-collisions scores such a scene all the same)");
   }
-  return frames;
+  return checked;
+}
+
+// The depths the pictures' colours span: the sensor's range.
+pictures::DepthScale depthScale(const simcam::Scene& scene) {
+  const double farthest = scene.sensor.enabled ? scene.sensor.range : 10.0;
+  return {500, static_cast<unsigned>(std::lround(farthest * 1000))};
 }
 
 // The scene as the evaluation runs it: unpaced, writing its truth to files.
@@ -110,7 +121,7 @@ class Workspace {
   bool temporary_ = false;
 };
 
-Evaluation run(const std::string& sceneText, int frames, const EvaluationOptions& options) {
+Evaluation run(const std::string& sceneText, const CheckedScene& checked, const EvaluationOptions& options) {
   const Workspace workspace(options.keepFolder);
   const std::string truthPath = workspace.file("truth.txt");
   const std::string personMapPath = workspace.file("persons.bin");
@@ -124,6 +135,11 @@ Evaluation run(const std::string& sceneText, int frames, const EvaluationOptions
   if (labels == nullptr) throw std::runtime_error("cannot allocate the scene metadata");
   std::unique_ptr<LabelFile> labelFile;
   if (!options.keepFolder.empty()) labelFile = std::make_unique<LabelFile>(workspace.file("labels.bin"), truth.pixels());
+  std::unique_ptr<FaultPictures> pictures;
+  if (!options.picturesFolder.empty()) {
+    pictures = std::make_unique<FaultPictures>(createdFolder(options.picturesFolder), options.sceneName,
+                                               depthScale(checked.scene));
+  }
   std::unique_ptr<FrameEventLog> events;
   if (!options.eventsFolder.empty()) {
     events = std::make_unique<FrameEventLog>(createdFolder(options.eventsFolder) + "/events.txt");
@@ -139,7 +155,7 @@ Evaluation run(const std::string& sceneText, int frames, const EvaluationOptions
 
   Evaluation evaluation;
   TruthFrame truthFrame;
-  for (int frame = 0; frame < frames; ++frame) {
+  for (int frame = 0; frame < checked.frames; ++frame) {
     if (session.waitForFrame() != XN_STATUS_OK) {
       ++evaluation.failedWaits;
       continue;
@@ -156,6 +172,7 @@ Evaluation run(const std::string& sceneText, int frames, const EvaluationOptions
     const FrameFaults& faults = scorer.addFrame(labels->pData, truthFrame, hasFloor ? &reported : nullptr);
     if (labelFile) labelFile->write(truthFrame.id, truthFrame.timestamp, labels->pData);
     if (events) events->write(truthFrame, faults);
+    if (pictures) pictures->add(truthFrame, labels->pData, xnGetDepthMap(session.depth()), faults);
 
     const auto start = std::chrono::steady_clock::now();
     timed.analyze(xnGetDepthMap(session.depth()));
@@ -190,9 +207,9 @@ Evaluation evaluateSceneFile(const std::string& path, EvaluationOptions options)
 }
 
 Evaluation evaluateScene(const std::string& sceneText, const EvaluationOptions& options) {
-  const int frames = checkedFrames(sceneText, options);
+  const CheckedScene checked = checkedScene(sceneText, options);
   try {
-    return run(sceneText, frames, options);
+    return run(sceneText, checked, options);
   } catch (const std::runtime_error& error) {
     throw std::runtime_error(options.sceneName + ": " + error.what());
   }

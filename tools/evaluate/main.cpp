@@ -20,6 +20,7 @@
 #include "corpus.h"
 #include "corpus_report.h"
 #include "evaluation.h"
+#include "fault_pictures.h"
 #include "targets.h"
 
 namespace {
@@ -47,10 +48,13 @@ int usage() {
                "                        and labels.bin in DIR (a corpus: in DIR/SCENE/); 600 KB a frame\n"
                "      --events DIR      write what goes wrong, frame by frame, to DIR/events.txt\n"
                "                        (a corpus: DIR/SCENE/events.txt)\n"
+               "      --pictures DIR    write a picture, truth beside labels, of each frame in which\n"
+               "                        something starts to go wrong: DIR/frame-NNNNNN.png (a corpus:\n"
+               "                        DIR/SCENE/frame-NNNNNN.png), at most %d a scene\n"
                "      --allow-collisions  score scenes whose people walk through each other or\n"
                "                        through objects all the same\n"
                "Exit status: 0 when every scene was evaluated, 1 when one could not be, 2 for bad usage.\n",
-               cores());
+               cores(), FaultPictures::kMaxPictures);
   return 2;
 }
 
@@ -89,11 +93,12 @@ void showProgress(const SceneOutcome& outcome, size_t done, size_t total) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  enum { kKeep = 256, kEvents, kAllowCollisions };
+  enum { kKeep = 256, kEvents, kPictures, kAllowCollisions };
   const option longOptions[] = {{"jobs", required_argument, nullptr, 'j'},
                                 {"frames", required_argument, nullptr, 'n'},
                                 {"keep", required_argument, nullptr, kKeep},
                                 {"events", required_argument, nullptr, kEvents},
+                                {"pictures", required_argument, nullptr, kPictures},
                                 {"allow-collisions", no_argument, nullptr, kAllowCollisions},
                                 {"help", no_argument, nullptr, 'h'},
                                 {nullptr, 0, nullptr, 0}};
@@ -117,6 +122,7 @@ int main(int argc, char** argv) {
         break;
       case kKeep: options.keepFolder = optarg; break;
       case kEvents: options.eventsFolder = optarg; break;
+      case kPictures: options.picturesFolder = optarg; break;
       case kAllowCollisions: options.allowCollisions = true; break;
       default: return usage();
     }
