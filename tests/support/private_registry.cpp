@@ -99,6 +99,12 @@ void PrivateRegistry::addOpenNiRecorder() const {
   for (const char* library : {"/usr/lib/libnimRecorder.so.0", "/usr/lib/libnimCodecs.so.0"}) add(library, "/etc/openni");
 }
 
+void PrivateRegistry::linkSceneFile(const std::string& sceneFile) const {
+  const fs::path link = cameraConfigDir_ + "/scene.yaml";
+  fs::remove(link);
+  fs::create_symlink(fs::absolute(sceneFile), link);
+}
+
 std::string simulatedCameraModulePath() { return CROWDSCOPE_SIMCAM_MODULE; }
 std::string peopleModulePath() { return CROWDSCOPE_PEOPLE_MODULE; }
 std::string openNi2BridgeModulePath() { return CROWDSCOPE_OPENNI2_MODULE; }

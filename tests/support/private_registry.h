@@ -40,6 +40,10 @@ class PrivateRegistry {
   void add(const std::string& library, const std::string& configDir = "") const;
   // Registers OpenNI's own recorder and depth codecs, as Debian's libopenni0 does.
   void addOpenNiRecorder() const;
+  // Makes the camera's scene file a symbolic link to sceneFile (made absolute),
+  // as scripts/with-simulated-camera does: the camera reads the user's file in
+  // place and names it, not the link, in its errors. Before the camera is opened.
+  void linkSceneFile(const std::string& sceneFile) const;
 
  private:
   std::string root_;
