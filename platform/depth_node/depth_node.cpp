@@ -24,6 +24,13 @@ XnStatus DepthNode::GetStringProperty(const XnChar* name, XnChar* value, XnUInt3
   return XN_STATUS_OK;
 }
 
+XnStatus DepthNode::GetIntProperty(const XnChar* name, XnUInt64& value) const {
+  if (std::strcmp(name, kFrameArrivalProperty) != 0) return XN_STATUS_NO_SUCH_PROPERTY;
+  const auto sinceEpoch = source_->arrival().time_since_epoch();
+  value = XnUInt64(std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch).count());
+  return XN_STATUS_OK;
+}
+
 XnStatus DepthNode::StartGenerating() {
   if (source_->running()) return XN_STATUS_OK;
   source_->start();

@@ -129,6 +129,7 @@ bool KinectCamera::reopen() {
 }
 
 void KinectCamera::onDepth(freenect_device* device, void* raw, std::uint32_t ticks) {
+  const auto arrival = std::chrono::steady_clock::now();
   auto* camera = static_cast<KinectCamera*>(freenect_get_user(device));
   if (camera == nullptr || camera->target_ == nullptr) return;
   // The 32-bit clock wraps every 71 s; its steps are counted on.
@@ -140,6 +141,7 @@ void KinectCamera::onDepth(freenect_device* device, void* raw, std::uint32_t tic
   camera->depth_.convert(static_cast<const std::uint16_t*>(raw), frame.depth.data(), depth_node::kPixels);
   frame.id = camera->frames_;
   frame.timestamp = camera->ticks_ / kTicksPerMicrosecond;
+  frame.arrival = arrival;
   camera->delivered_ = true;
 }
 

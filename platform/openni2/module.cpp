@@ -8,6 +8,7 @@
 #include "depth_node/depth_node.h"
 #include "depth_node/driver_source.h"
 #include "depth_node/exporter.h"
+#include "depth_node/settings_file.h"
 #include "openni2_camera.h"
 #include "settings.h"
 
@@ -31,7 +32,7 @@ class OpenNi2BridgeExporter : public depth_node::DepthNodeExporter<kNodeName> {
       auto source = std::make_unique<depth_node::DriverSource>(std::move(camera), delivery);
       *instance = new depth_node::DepthNode(std::move(source), sensor);
       return XN_STATUS_OK;
-    } catch (const SettingsError& error) {
+    } catch (const depth_node::SettingsError& error) {
       std::fprintf(stderr, "OpenNI 2 bridge: %s\n", error.what());
       return XN_STATUS_BAD_PARAM;
     } catch (const CameraError& error) {

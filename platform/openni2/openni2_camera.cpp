@@ -180,6 +180,7 @@ Driver::Read OpenNi2Camera::read(depth_node::DriverFrame& frame) {
   }
   openni::VideoFrameRef picture;
   if (stream_.readFrame(&picture) != openni::STATUS_OK || !picture.isValid()) return Read::Nothing;
+  frame.arrival = std::chrono::steady_clock::now();
   if (picture.getWidth() != resampler_->width() || picture.getHeight() != resampler_->height()) return Read::Nothing;
   resampler_->convert(static_cast<const std::uint16_t*>(picture.getData()), picture.getStrideInBytes(),
                       frame.depth.data());

@@ -8,10 +8,11 @@
 //                                   # soon as the last one is taken
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
 namespace crowdscope::openni2 {
+
+constexpr char kSettingsFile[] = "openni2.yaml";
 
 struct Settings {
   std::string uri;  // empty: the first device
@@ -19,14 +20,9 @@ struct Settings {
   bool paced = true;
 };
 
-class SettingsError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // The settings in configDir (null, or without the file: the defaults). A
-// relative uri naming a file in the folder is that file. Throws SettingsError naming the
-// file, the line and what is wrong.
+// relative uri naming a file in the folder is that file. Throws
+// depth_node::SettingsError naming the file, the line and what is wrong.
 Settings readSettings(const char* configDir);
 
 }  // namespace crowdscope::openni2

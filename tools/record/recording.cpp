@@ -39,7 +39,7 @@ Recording::Recording(const std::string& path) : path_(path) {
     error_ = step("create OpenNI's recorder (is libnimRecorder registered?)", status);
   } else if ((status = xnSetRecorderDestination(recorder_, XN_RECORD_MEDIUM_FILE, path.c_str())) != XN_STATUS_OK) {
     error_ = step(("write " + path).c_str(), status);
-  } else if ((status = xnAddNodeToRecording(recorder_, depth_, XN_CODEC_16Z_EMB_TABLES)) != XN_STATUS_OK) {
+  } else if ((status = xnAddNodeToRecording(recorder_, depth_, XN_CODEC_16Z)) != XN_STATUS_OK) {
     error_ = step("record the depth generator (is libnimCodecs registered?)", status);
   } else if ((status = xnStartGeneratingAll(context_)) != XN_STATUS_OK) {
     error_ = step("start generating", status);

@@ -18,16 +18,18 @@ class SimulatedFrames : public depth_node::FrameSource {
   void stop() override { producer_.stop(); }
   bool running() const override { return producer_.running(); }
   bool pending(std::uint64_t& timestamp) const override { return producer_.pending(timestamp); }
-  std::uint32_t take() override { return producer_.take(current_); }
+  std::uint32_t take() override { return producer_.take(current_, arrival_); }
 
   std::uint16_t* depth() override { return current_.depth.data(); }
   std::uint64_t timestamp() const override { return current_.timestamp; }
   std::uint32_t frameId() const override { return current_.id; }
+  std::chrono::steady_clock::time_point arrival() const override { return arrival_; }
   bool stringProperty(const char* name, char* value, std::uint32_t size) const override;
 
  private:
   const TruthOutput truth_;
   Frame current_;  // read only by OpenNI's thread
+  std::chrono::steady_clock::time_point arrival_;
   FrameProducer producer_;
 };
 

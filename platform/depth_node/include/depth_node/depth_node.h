@@ -12,6 +12,11 @@
 
 namespace crowdscope::depth_node {
 
+// An integer property of the node (xnGetIntProperty): when the current frame
+// came from its source, in nanoseconds of the process's steady clock; for
+// measuring the way from a camera's frame to the depth map a reader gets.
+constexpr char kFrameArrivalProperty[] = "crowdscope.FrameArrival";
+
 class DepthNode : public virtual xn::ModuleDepthGenerator, public virtual xn::ModuleCroppingInterface {
  public:
   DepthNode(std::unique_ptr<FrameSource> source, const SensorDescription& sensor);
@@ -20,6 +25,7 @@ class DepthNode : public virtual xn::ModuleDepthGenerator, public virtual xn::Mo
   // Production node
   XnBool IsCapabilitySupported(const XnChar* capability) override;
   XnStatus GetStringProperty(const XnChar* name, XnChar* value, XnUInt32 size) const override;
+  XnStatus GetIntProperty(const XnChar* name, XnUInt64& value) const override;
 
   // Generator
   XnStatus StartGenerating() override;

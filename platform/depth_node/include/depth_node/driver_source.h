@@ -25,6 +25,7 @@ struct DriverFrame {
   std::vector<std::uint16_t> depth = std::vector<std::uint16_t>(kPixels, 0);  // mm, 0: no reading
   std::uint32_t id = 0;                                                      // the device's
   std::uint64_t timestamp = 0;                                               // the device's, microseconds
+  std::chrono::steady_clock::time_point arrival;  // when the driver had it, before converting it
 };
 
 // What a bridge implements for its driver. All calls come from one thread at a
@@ -66,6 +67,7 @@ class DriverSource : public FrameSource {
   std::uint16_t* depth() override { return current_.depth.data(); }
   std::uint64_t timestamp() const override { return current_.timestamp; }
   std::uint32_t frameId() const override { return current_.id; }
+  std::chrono::steady_clock::time_point arrival() const override { return current_.arrival; }
 
  private:
   using Clock = std::chrono::steady_clock;

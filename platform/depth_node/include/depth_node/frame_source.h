@@ -2,6 +2,7 @@
 // camera's renderer, a camera driver), handed over one at a time.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -43,6 +44,9 @@ class FrameSource {
   virtual std::uint16_t* depth() = 0;
   virtual std::uint64_t timestamp() const = 0;  // microseconds
   virtual std::uint32_t frameId() const = 0;
+  // When the current frame came from the source's device or renderer, before
+  // the source did anything with it.
+  virtual std::chrono::steady_clock::time_point arrival() const = 0;
 
   // A text the source tells about itself under a name of its own (OpenNI's
   // string properties of the node); false when it has none by that name.
