@@ -35,7 +35,13 @@ std::string captureStandardError(const std::string& file, Body body) {
 }  // namespace
 
 CameraSession::CameraSession(const std::string& sceneText)
+    : CameraSession(sceneText, [](const crowdscope::testing::PrivateRegistry&) {}) {}
+
+CameraSession::CameraSession(const Prepare& prepare) : CameraSession("", prepare) {}
+
+CameraSession::CameraSession(const std::string& sceneText, const Prepare& prepare)
     : registry_(crowdscope::testing::Modules::CameraOnly, sceneText) {
+  prepare(registry_);
   registry_.useInThisProcess();
   creationStatus_ = xnInit(&context_);
   if (creationStatus_ != XN_STATUS_OK) return;

@@ -4,6 +4,7 @@
 
 #include <XnOpenNI.h>
 
+#include <functional>
 #include <string>
 
 #include "case_name.h"
@@ -18,6 +19,10 @@ class CameraSession {
   // (the built-in scene when empty). Whatever the module writes to standard error
   // meanwhile is kept in errorOutput().
   explicit CameraSession(const std::string& sceneText);
+  // The same, for a camera whose config folder `prepare` fills before the camera
+  // is opened.
+  using Prepare = std::function<void(const crowdscope::testing::PrivateRegistry&)>;
+  explicit CameraSession(const Prepare& prepare);
   ~CameraSession();  // shuts OpenNI down, generating or not
 
   CameraSession(const CameraSession&) = delete;
@@ -40,6 +45,8 @@ class CameraSession {
   std::string errorOutput_;
   XnContext* context_ = nullptr;
   XnNodeHandle depth_ = nullptr;
+
+  CameraSession(const std::string& sceneText, const Prepare& prepare);
 };
 
 using crowdscope::testing::TemporaryFolder;

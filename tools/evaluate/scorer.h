@@ -48,6 +48,7 @@ struct PersonInView {
 // One frame of ground truth.
 struct TruthFrame {
   uint32_t id = 0;
+  uint64_t timestamp = 0;    // microseconds
   FloorPlane floor;          // in the camera's axes, for this frame
   uint32_t floorPixels = 0;  // readings that show the floor
   uint32_t movedPixels = 0;  // readings that show objects that have moved

@@ -93,9 +93,8 @@ bool TruthReader::readMap(std::ifstream& file, const std::string& path, uint32_t
 bool TruthReader::readNext(TruthFrame& frame) {
   std::string keyword;
   while (truth_ >> keyword && keyword == "floor") readFloor();
-  uint64_t timestamp = 0;
   size_t people = 0;
-  if (!truth_ || keyword != "frame" || !(truth_ >> frame.id >> timestamp >> frame.floorPixels)) return false;
+  if (!truth_ || keyword != "frame" || !(truth_ >> frame.id >> frame.timestamp >> frame.floorPixels)) return false;
   frame.movedPixels = 0;
   if (version_ >= 3 && !(truth_ >> frame.movedPixels)) return false;
   if (!(truth_ >> people)) return false;

@@ -22,6 +22,8 @@ class TruthReader {
   TruthReader(const std::string& truthPath, const std::string& personMapPath, size_t pixels,
               const std::string& objectMapPath = "");
 
+  size_t pixels() const { return pixels_; }
+
   // Reads on to the record of frameId, skipping frames never delivered; false
   // when the files end first.
   bool seek(uint32_t frameId, TruthFrame& frame);
