@@ -10,6 +10,7 @@
 #include "people_planner.h"
 #include "random.h"
 #include "scene_text.h"
+#include "simcam/scene_check.h"
 #include "simcam/scene_file.h"
 #include "site.h"
 
@@ -442,6 +443,8 @@ void checkReadBack(const std::string& text, const std::string& name, std::size_t
     }
   }
   if (scene.people.size() != people) throw std::logic_error(name + ": people lost in writing");
+  const std::vector<simcam::Collision> collisions = simcam::findCollisions(scene, scene.loopSeconds);
+  if (!collisions.empty()) throw std::logic_error(name + ": " + collisions.front().describe());
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 //   crowdscope-scene-generate KIND NUMBER [-o FILE]
 //   crowdscope-scene-generate --corpus LIST DIR
 //   crowdscope-scene-generate --kinds
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -75,16 +77,37 @@ std::vector<Entry> readList(const std::string& path) {
   return entries;
 }
 
+// A scene file this program wrote: its first line says so.
+bool generated(const fs::path& path) {
+  std::ifstream in(path);
+  std::string first;
+  std::getline(in, first);
+  return first.rfind("# ", 0) == 0 && first.find(": written by crowdscope-scene-generate ") != std::string::npos;
+}
+
 int corpus(const std::string& listPath, const fs::path& folder) {
   const std::vector<Entry> entries = readList(listPath);
   fs::create_directories(folder);
+  const bool progress = isatty(STDERR_FILENO);
+  std::set<std::string> names;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::string name = entries[i].kind + "-" + std::to_string(entries[i].number) + ".yaml";
+    names.insert(name);
     write(folder / name, generateScene(entries[i].kind, entries[i].number));
-    std::fprintf(stderr, "\rcrowdscope-scene-generate: %zu of %zu scenes (%s)%*s", i + 1, entries.size(), name.c_str(), 8, "");
+    if (progress) std::fprintf(stderr, "\r%zu of %zu scenes (%s)   ", i + 1, entries.size(), name.c_str());
   }
-  std::fprintf(stderr, "\n");
-  std::printf("%zu scenes in %s\n", entries.size(), folder.c_str());
+  if (progress) std::fprintf(stderr, "\n");
+  // Scenes of an earlier list that this one no longer holds go; other files stay.
+  int removed = 0;
+  for (const fs::directory_entry& file : fs::directory_iterator(folder)) {
+    const fs::path path = file.path();
+    if (path.extension() == ".yaml" && names.count(path.filename().string()) == 0 && generated(path)) {
+      fs::remove(path);
+      ++removed;
+    }
+  }
+  std::printf("%zu scenes in %s%s\n", entries.size(), folder.c_str(),
+              removed > 0 ? (", " + std::to_string(removed) + " no longer listed removed").c_str() : "");
   return 0;
 }
 

@@ -110,24 +110,40 @@ std::pair<double, double> PeoplePlanner::longestEmptySpan() const {
   return {bestStart * kStep, bestLength * kStep};
 }
 
+void PeoplePlanner::hide(Track& behind, const Planned& who, const Track& inFront, const Planned& other) const {
+  const float height = other.person.height, radius = 0.12f * other.person.height * other.person.build;
+  for (std::size_t i = 0; i < behind.at.size(); ++i) {
+    if (!behind.seen[i] || !present(inFront.at[i])) continue;
+    const simcam::Vec3 middle{behind.at[i].x, 0.55f * who.person.height, behind.at[i].z};
+    if (site_.blocks(middle, inFront.at[i], radius, height)) {
+      behind.seen[i] = false;
+      behind.seenSeconds -= kStep;
+    }
+  }
+}
+
 bool PeoplePlanner::add(std::vector<Planned> group, double seenSeconds) {
-  std::vector<Track> tracks;
-  for (std::size_t i = 0; i < group.size(); ++i) {
-    group[i].person.id = static_cast<int>(people_.size() + i + 1);
-    Track track = follow(group[i]);
-    if (!track.sound || track.seenSeconds < seenSeconds) return false;
-    for (std::size_t j = 0; j < people_.size(); ++j) {
-      if (!apart(track, group[i].radius, tracks_[j], people_[j].radius)) return false;
+  // On copies: nothing changes unless the whole group fits.
+  std::vector<Planned> people = people_;
+  std::vector<Track> tracks = tracks_;
+  for (Planned& planned : group) {
+    planned.person.id = static_cast<int>(people.size() + 1);
+    Track track = follow(planned);
+    if (!track.sound) return false;
+    track.neededSeconds = seenSeconds;
+    for (std::size_t j = 0; j < people.size(); ++j) {
+      if (!apart(track, planned.radius, tracks[j], people[j].radius)) return false;
+      hide(track, planned, tracks[j], people[j]);
+      hide(tracks[j], people[j], track, planned);
     }
-    for (std::size_t j = 0; j < tracks.size(); ++j) {
-      if (!apart(track, group[i].radius, tracks[j], group[j].radius)) return false;
-    }
+    people.push_back(std::move(planned));
     tracks.push_back(std::move(track));
   }
-  for (std::size_t i = 0; i < group.size(); ++i) {
-    people_.push_back(std::move(group[i]));
-    tracks_.push_back(std::move(tracks[i]));
+  for (const Track& track : tracks) {
+    if (track.seenSeconds < track.neededSeconds - 1e-6) return false;
   }
+  people_ = std::move(people);
+  tracks_ = std::move(tracks);
   return true;
 }
 

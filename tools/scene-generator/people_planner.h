@@ -36,7 +36,9 @@ class PeoplePlanner {
   // Ids are given in order. A person is sound when they walk clear of walls
   // and furniture; come into the scene where the camera cannot see them
   // (unless they are there from the first frame) and leave it so (unless they
-  // are still there at the end); and are seen for at least `seenSeconds`.
+  // are still there at the end); and are seen for at least `seenSeconds`,
+  // where neither the room nor another person hides them, and without hiding
+  // anyone already there for longer than that one may be hidden.
   bool add(std::vector<Planned> group, double seenSeconds);
 
   const std::vector<Planned>& people() const { return people_; }
@@ -54,11 +56,14 @@ class PeoplePlanner {
     std::vector<FloorPoint> at;  // at each time step; x is NaN while absent
     std::vector<bool> seen;      // at each time step
     double seenSeconds = 0;
+    double neededSeconds = 0;
     bool sound = false;
   };
   Track follow(const Planned& planned) const;
   std::vector<bool> empty() const;  // nobody in view, at each time step
   static bool apart(const Track& a, float radiusA, const Track& b, float radiusB);
+  // Takes from `behind` the times at which `inFront` hides its middle.
+  void hide(Track& behind, const Planned& who, const Track& inFront, const Planned& other) const;
 
   const Site& site_;
   double length_;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "simcam/pinhole.h"
+#include "simcam/scene_check.h"
 #include "simcam/scene_queries.h"
 
 namespace crowdscope::scenes {
@@ -14,36 +15,25 @@ constexpr float kRadiansPerDegree = 3.14159265f / 180.0f;
 
 float distance(FloorPoint a, FloorPoint b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
-FloorPoint nearestOnSegment(FloorPoint p, FloorPoint a, FloorPoint b) {
-  const float dx = b.x - a.x, dz = b.z - a.z;
-  const float lengthSquared = dx * dx + dz * dz;
-  const float s = lengthSquared > 0 ? std::clamp(((p.x - a.x) * dx + (p.z - a.z) * dz) / lengthSquared, 0.0f, 1.0f) : 0;
-  return {a.x + s * dx, a.z + s * dz};
-}
-
-// The box turns as the renderer turns it (clockwise seen from above); a point
-// inside is its own nearest point.
-FloorPoint nearestOnBox(FloorPoint p, const simcam::Box& box) {
+// Points along the outline of a box's footprint, no farther apart than 0.2 m;
+// the box turns as the renderer turns it (clockwise seen from above).
+std::vector<FloorPoint> outline(const simcam::Box& box) {
   const float yaw = box.yaw * kRadiansPerDegree;
   const FloorPoint axisX{std::cos(yaw), -std::sin(yaw)};
   const FloorPoint axisZ{std::sin(yaw), std::cos(yaw)};
-  const float dx = p.x - box.center.x, dz = p.z - box.center.z;
-  const float u = std::clamp(dx * axisX.x + dz * axisX.z, -box.width / 2, box.width / 2);
-  const float w = std::clamp(dx * axisZ.x + dz * axisZ.z, -box.depth / 2, box.depth / 2);
-  return {box.center.x + u * axisX.x + w * axisZ.x, box.center.z + u * axisX.z + w * axisZ.z};
-}
-
-// The corners of a box's footprint, and its middle.
-std::vector<FloorPoint> footprint(const simcam::Box& box) {
-  const float yaw = box.yaw * kRadiansPerDegree;
-  const FloorPoint axisX{std::cos(yaw), -std::sin(yaw)};
-  const FloorPoint axisZ{std::sin(yaw), std::cos(yaw)};
-  std::vector<FloorPoint> points{box.center};
-  for (const float u : {-0.5f, 0.5f}) {
-    for (const float w : {-0.5f, 0.5f}) {
-      points.push_back({box.center.x + u * box.width * axisX.x + w * box.depth * axisZ.x,
-                        box.center.z + u * box.width * axisX.z + w * box.depth * axisZ.z});
-    }
+  auto at = [&](float u, float w) {
+    return FloorPoint{box.center.x + u * box.width * axisX.x + w * box.depth * axisZ.x,
+                      box.center.z + u * box.width * axisX.z + w * box.depth * axisZ.z};
+  };
+  std::vector<FloorPoint> points;
+  const int across = static_cast<int>(std::ceil(box.width / 0.2f)), along = static_cast<int>(std::ceil(box.depth / 0.2f));
+  for (int i = 0; i <= across; ++i) {
+    points.push_back(at(float(i) / across - 0.5f, -0.5f));
+    points.push_back(at(float(i) / across - 0.5f, 0.5f));
+  }
+  for (int i = 1; i < along; ++i) {
+    points.push_back(at(-0.5f, float(i) / along - 0.5f));
+    points.push_back(at(0.5f, float(i) / along - 0.5f));
   }
   return points;
 }
@@ -104,27 +94,21 @@ void Site::addWall(Side side, float height, int doors, Random& random) {
 }
 
 bool Site::addBox(const simcam::Box& box, const std::string& what) {
-  for (const FloorPoint corner : footprint(box)) {
-    if (!insideRoom(corner) || !clear(corner, 0.05f) || !clearOfWays(corner, 0.3f)) return false;
-  }
-  // Far enough from walls and every other piece for people to pass between.
-  const std::vector<FloorPoint> corners = footprint(box);
-  for (const simcam::Wall& wall : scene_.walls) {
-    for (const FloorPoint corner : corners) {
-      const float gap = distance(corner, nearestOnSegment(corner, wall.from, wall.to));
-      if (gap > 0.05f && gap < kPassage) return false;  // against the wall is fine, a slit is not
+  // Far enough from walls, other furniture and the ways through the room for people to pass.
+  simcam::Scene alone;
+  alone.boxes = {box};
+  for (const FloorPoint point : outline(box)) {
+    if (!insideRoom(point) || !simcam::objectAt(scene_, point, kPassage).empty() || !clearOfWays(point, 0.3f)) {
+      return false;
     }
   }
   for (const simcam::Box& other : scene_.boxes) {
-    for (const FloorPoint corner : corners) {
-      if (distance(corner, nearestOnBox(corner, other)) < kPassage) return false;
-    }
-    for (const FloorPoint corner : footprint(other)) {
-      if (distance(corner, nearestOnBox(corner, box)) < kPassage) return false;
+    for (const FloorPoint point : outline(other)) {
+      if (!simcam::objectAt(alone, point, kPassage).empty()) return false;
     }
   }
   for (const simcam::Pillar& pillar : scene_.pillars) {
-    if (distance(pillar.center, nearestOnBox(pillar.center, box)) < pillar.radius + kPassage) return false;
+    if (!simcam::objectAt(alone, pillar.center, pillar.radius + kPassage).empty()) return false;
   }
   scene_.boxes.push_back(box);
   furniture_.push_back(what);
@@ -143,18 +127,7 @@ bool Site::addPillar(const simcam::Pillar& pillar, const std::string& what) {
 
 bool Site::insideRoom(FloorPoint p) const { return p.x > left_ && p.x < right_ && p.z > near_ && p.z < far_; }
 
-bool Site::clear(FloorPoint p, float radius) const {
-  for (const simcam::Wall& wall : scene_.walls) {
-    if (distance(p, nearestOnSegment(p, wall.from, wall.to)) < radius) return false;
-  }
-  for (const simcam::Box& box : scene_.boxes) {
-    if (distance(p, nearestOnBox(p, box)) < radius) return false;
-  }
-  for (const simcam::Pillar& pillar : scene_.pillars) {
-    if (distance(p, pillar.center) < pillar.radius + radius) return false;
-  }
-  return true;
-}
+bool Site::clear(FloorPoint p, float radius) const { return simcam::objectAt(scene_, p, radius).empty(); }
 
 bool Site::clearPath(FloorPoint a, FloorPoint b, float radius) const {
   const int steps = std::max(1, static_cast<int>(std::ceil(distance(a, b) / 0.05f)));
@@ -175,9 +148,11 @@ bool Site::clearOfWays(FloorPoint p, float radius) const {
 
 bool Site::sees(FloorPoint at, float height) const {
   constexpr float margin = 30;  // pixels
-  const simcam::Vec3 point = simcam::imagePoint(scene_.camera, {at.x, 0.55f * height, at.z});
+  const simcam::Vec3 middle{at.x, 0.55f * height, at.z};
+  const simcam::Vec3 point = simcam::imagePoint(scene_.camera, middle);
   return point.z >= 600 && point.z <= scene_.sensor.range * 1000 - 250 && point.x >= margin &&
-         point.x <= simcam::kWidth - margin && point.y >= margin && point.y <= simcam::kHeight - margin;
+         point.x <= simcam::kWidth - margin && point.y >= margin && point.y <= simcam::kHeight - margin &&
+         !occluded(middle);
 }
 
 bool Site::hides(FloorPoint at, float height, float radius) const {
@@ -186,26 +161,63 @@ bool Site::hides(FloorPoint at, float height, float radius) const {
       const simcam::Vec3 point = simcam::imagePoint(scene_.camera, {at.x + dx, y, at.z + dz});
       const bool outside = point.z <= 0 || point.z > scene_.sensor.range * 1000 + 300 || point.x < -2 ||
                            point.x > simcam::kWidth + 2 || point.y < -2 || point.y > simcam::kHeight + 2;
-      if (!outside && !hiddenBehindWall(at.x + dx, y, at.z + dz)) return false;
+      if (!outside && !occluded({at.x + dx, y, at.z + dz})) return false;
     }
   }
   return true;
 }
 
-// The line of sight from the camera to the point passes a wall below its top.
-bool Site::hiddenBehindWall(float x, float y, float z) const {
-  const float eyeHeight = scene_.camera.height;
+bool Site::occluded(simcam::Vec3 point) const {
+  const simcam::Vec3 eye{0, scene_.camera.height, 0};
+  const simcam::Vec3 sight = point - eye;
+  // Walls: where the sight line crosses the wall's line, below its top.
   for (const simcam::Wall& wall : scene_.walls) {
-    // Where the sight line (0, 0) -> (x, z) crosses the wall's line, as fractions of both.
     const float ax = wall.from.x, az = wall.from.z, bx = wall.to.x - ax, bz = wall.to.z - az;
-    const float denominator = x * bz - z * bx;
+    const float denominator = sight.x * bz - sight.z * bx;
     if (std::abs(denominator) < 1e-6f) continue;
-    const float s = (ax * bz - az * bx) / denominator;    // along the sight line
-    const float u = (ax * z - az * x) / denominator;      // along the wall
-    if (s <= 0 || s >= 1 || u < 0 || u > 1) continue;
-    if (eyeHeight + s * (y - eyeHeight) < wall.height) return true;
+    const float s = (ax * bz - az * bx) / denominator;              // along the sight line
+    const float u = (ax * sight.z - az * sight.x) / denominator;    // along the wall
+    if (s > 0 && s < 1 && u >= 0 && u <= 1 && eye.y + s * sight.y < wall.height) return true;
+  }
+  // Boxes: the sight line in the box's own axes meets all three slabs at once.
+  for (const simcam::Box& box : scene_.boxes) {
+    const float yaw = box.yaw * kRadiansPerDegree;
+    const FloorPoint axisX{std::cos(yaw), -std::sin(yaw)}, axisZ{std::sin(yaw), std::cos(yaw)};
+    const float ex = eye.x - box.center.x, ez = eye.z - box.center.z;
+    const float start[3] = {ex * axisX.x + ez * axisX.z, eye.y, ex * axisZ.x + ez * axisZ.z};
+    const float along[3] = {sight.x * axisX.x + sight.z * axisX.z, sight.y, sight.x * axisZ.x + sight.z * axisZ.z};
+    const float low[3] = {-box.width / 2, 0, -box.depth / 2}, high[3] = {box.width / 2, box.height, box.depth / 2};
+    float enter = 0, leave = 1;
+    for (int axis = 0; axis < 3 && enter < leave; ++axis) {
+      if (std::abs(along[axis]) < 1e-9f) {
+        if (start[axis] < low[axis] || start[axis] > high[axis]) leave = -1;
+        continue;
+      }
+      float a = (low[axis] - start[axis]) / along[axis], b = (high[axis] - start[axis]) / along[axis];
+      if (a > b) std::swap(a, b);
+      enter = std::max(enter, a);
+      leave = std::min(leave, b);
+    }
+    if (enter < leave) return true;
+  }
+  for (const simcam::Pillar& pillar : scene_.pillars) {
+    if (blocks(point, pillar.center, pillar.radius, pillar.height)) return true;
   }
   return false;
+}
+
+// Where the sight line passes within the radius of the upright, below its top.
+bool Site::blocks(simcam::Vec3 point, FloorPoint centre, float radius, float height) const {
+  const simcam::Vec3 eye{0, scene_.camera.height, 0};
+  const simcam::Vec3 sight = point - eye;
+  const float px = eye.x - centre.x, pz = eye.z - centre.z;
+  const float a = sight.x * sight.x + sight.z * sight.z, b = 2 * (px * sight.x + pz * sight.z);
+  const float c = px * px + pz * pz - radius * radius;
+  const float discriminant = b * b - 4 * a * c;
+  if (a < 1e-9f || discriminant <= 0) return false;
+  const float s1 = std::max(0.0f, (-b - std::sqrt(discriminant)) / (2 * a));
+  const float s2 = std::min(1.0f, (-b + std::sqrt(discriminant)) / (2 * a));
+  return s1 < s2 && std::min(eye.y + s1 * sight.y, eye.y + s2 * sight.y) < height;
 }
 
 }  // namespace crowdscope::scenes

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "random.h"
+#include "simcam/geometry.h"
 #include "simcam/scene.h"
 
 namespace crowdscope::scenes {
@@ -57,14 +58,19 @@ class Site {
   bool clearOfWays(FloorPoint p, float radius) const;
 
   // The camera sees the middle of a person of this height standing here, well
-  // inside the picture and within the sensor's range.
+  // inside the picture, within the sensor's range and not behind the room's
+  // walls or furniture (other people may still stand in front).
   bool sees(FloorPoint at, float height) const;
   // No part of a person standing here shows: outside the picture, beyond the
-  // range, or behind a wall.
+  // range, or behind walls or furniture.
   bool hides(FloorPoint at, float height, float radius) const;
+  // An upright cylinder standing here (a pillar, a person) stands between the
+  // camera and the point (metres).
+  bool blocks(simcam::Vec3 point, FloorPoint centre, float radius, float height) const;
 
  private:
-  bool hiddenBehindWall(float x, float y, float z) const;
+  // Something of the room stands between the camera and this point (metres).
+  bool occluded(simcam::Vec3 point) const;
 
   simcam::Scene scene_;
   std::vector<std::string> furniture_;
