@@ -41,6 +41,9 @@ struct Mix {
   double longestStop = 8;    // seconds
   int largestGroup = 3;
   double childShare = 0.15;  // of everyone
+  int fewest = 2, most = 8;  // people drawn for the scene
+  int fewestKept = 1;        // a scene with fewer is drawn again
+  bool fillQuietTimes = true;
 };
 
 // Draws people until `count` are in the scene, or until drawing keeps failing
@@ -199,6 +202,17 @@ GeneratedScene finish(const Place& place, const PeoplePlanner& planner, const st
   return generated;
 }
 
+// The people of a place, drawn by the mix; nothing when too few of them fit.
+std::optional<GeneratedScene> withPeople(Random& random, const Place& place, const Mix& mix, const std::string& kind,
+                                         std::uint32_t number) {
+  PeoplePlanner planner(place.site, place.length);
+  const Behaviours behaviours(place.site, place.length, mix.childShare);
+  populate(random, planner, behaviours, random.integer(mix.fewest, mix.most), mix);
+  if (mix.fillQuietTimes) fillEmptyTimes(random, planner, behaviours, mix);
+  if (static_cast<int>(planner.people().size()) < mix.fewestKept) return std::nullopt;
+  return finish(place, planner, kind, number);
+}
+
 using Build = std::function<std::optional<GeneratedScene>(Random&, const std::string&, std::uint32_t)>;
 
 struct Kind {
@@ -223,15 +237,11 @@ std::optional<GeneratedScene> gallery(Random& random, const std::string& kind, s
   });
   addPillars(site, random, random.integer(0, 1));
 
-  PeoplePlanner planner(site, place.length);
   Mix mix;
   mix.stopAndLook = 0.45, mix.walkThrough = 0.15, mix.standFromStart = 0.15, mix.pair = 0.15, mix.group = 0.1;
   mix.stops = 3, mix.longestStop = 12;
-  const Behaviours behaviours(site, place.length, mix.childShare);
-  populate(random, planner, behaviours, random.integer(2, 8), mix);
-  fillEmptyTimes(random, planner, behaviours, mix);
-  if (planner.people().empty()) return std::nullopt;
-  return finish(place, planner, kind, number);
+  mix.fewest = 2, mix.most = 8, mix.fewestKept = 1;
+  return withPeople(random, place, mix, kind, number);
 }
 
 std::optional<GeneratedScene> shop(Random& random, const std::string& kind, std::uint32_t number) {
@@ -251,15 +261,11 @@ std::optional<GeneratedScene> shop(Random& random, const std::string& kind, std:
     return boxAt(r, site, {1.2, 2.0}, {0.6, 0.6}, {1.0, 1.0}, {yaw, yaw});
   });
 
-  PeoplePlanner planner(site, place.length);
   Mix mix;
   mix.stopAndLook = 0.6, mix.walkThrough = 0.2, mix.pair = 0.1, mix.standFromStart = 0.1;
   mix.stops = 3, mix.longestStop = 8;
-  const Behaviours behaviours(site, place.length, mix.childShare);
-  populate(random, planner, behaviours, random.integer(2, 8), mix);
-  fillEmptyTimes(random, planner, behaviours, mix);
-  if (planner.people().empty()) return std::nullopt;
-  return finish(place, planner, kind, number);
+  mix.fewest = 2, mix.most = 8, mix.fewestKept = 1;
+  return withPeople(random, place, mix, kind, number);
 }
 
 std::optional<GeneratedScene> stage(Random& random, const std::string& kind, std::uint32_t number) {
@@ -271,15 +277,11 @@ std::optional<GeneratedScene> stage(Random& random, const std::string& kind, std
   furnish(site, random, random.integer(0, 2), "prop",
           [&](Random& r) { return boxAt(r, site, {0.5, 1.2}, {0.5, 1.2}, {0.4, 1.2}, {0, 90}); });
 
-  PeoplePlanner planner(site, place.length);
   Mix mix;
   mix.run = 0.25, mix.stopAndLook = 0.35, mix.standFromStart = 0.25, mix.pair = 0.15;
   mix.stops = 2, mix.longestStop = 8, mix.childShare = 0.1;
-  const Behaviours behaviours(site, place.length, mix.childShare);
-  populate(random, planner, behaviours, random.integer(2, 6), mix);
-  fillEmptyTimes(random, planner, behaviours, mix);
-  if (planner.people().empty()) return std::nullopt;
-  return finish(place, planner, kind, number);
+  mix.fewest = 2, mix.most = 6, mix.fewestKept = 1;
+  return withPeople(random, place, mix, kind, number);
 }
 
 std::optional<GeneratedScene> corridor(Random& random, const std::string& kind, std::uint32_t number) {
@@ -298,15 +300,11 @@ std::optional<GeneratedScene> corridor(Random& random, const std::string& kind, 
     addWalls(site, random, {Side::far}, 0, 2, 2.5, 3.2);
   }
 
-  PeoplePlanner planner(site, place.length);
   Mix mix;
   mix.walkThrough = 0.5, mix.stopAndLook = 0.1, mix.run = 0.15, mix.pair = 0.2, mix.standFromStart = 0.05;
   mix.stops = 1, mix.longestStop = 3;
-  const Behaviours behaviours(site, place.length, mix.childShare);
-  populate(random, planner, behaviours, random.integer(4, 12), mix);
-  fillEmptyTimes(random, planner, behaviours, mix);
-  if (planner.people().size() < 2) return std::nullopt;
-  return finish(place, planner, kind, number);
+  mix.fewest = 4, mix.most = 12, mix.fewestKept = 2;
+  return withPeople(random, place, mix, kind, number);
 }
 
 std::optional<GeneratedScene> queue(Random& random, const std::string& kind, std::uint32_t number) {
@@ -359,15 +357,11 @@ std::optional<GeneratedScene> crowd(Random& random, const std::string& kind, std
   if (random.chance(0.6)) addWalls(site, random, {Side::far}, 0, 2, 3.0, 5.0);
   addPillars(site, random, random.integer(0, 2));
 
-  PeoplePlanner planner(site, place.length);
   Mix mix;
   mix.walkThrough = 0.15, mix.stopAndLook = 0.3, mix.standFromStart = 0.2, mix.pair = 0.1, mix.group = 0.2, mix.run = 0.05;
   mix.stops = 2, mix.longestStop = 15, mix.largestGroup = 4;
-  const Behaviours behaviours(site, place.length, mix.childShare);
-  populate(random, planner, behaviours, random.integer(10, 16), mix);
-  fillEmptyTimes(random, planner, behaviours, mix);
-  if (planner.people().size() < 10) return std::nullopt;
-  return finish(place, planner, kind, number);
+  mix.fewest = 10, mix.most = 16, mix.fewestKept = 10;
+  return withPeople(random, place, mix, kind, number);
 }
 
 std::optional<GeneratedScene> topDown(Random& random, const std::string& kind, std::uint32_t number) {
@@ -380,15 +374,11 @@ std::optional<GeneratedScene> topDown(Random& random, const std::string& kind, s
     if (random.chance(0.5)) addWalls(site, random, {side}, 0, 1, 2.6, 3.0);
   }
 
-  PeoplePlanner planner(site, place.length);
   Mix mix;
   mix.walkThrough = 0.3, mix.stopAndLook = 0.2, mix.pair = 0.15, mix.standFromStart = 0.15, mix.run = 0.1, mix.group = 0.1;
   mix.stops = 2, mix.longestStop = 6, mix.childShare = 0.2;
-  const Behaviours behaviours(site, place.length, mix.childShare);
-  populate(random, planner, behaviours, random.integer(2, 8), mix);
-  fillEmptyTimes(random, planner, behaviours, mix);
-  if (planner.people().empty()) return std::nullopt;
-  return finish(place, planner, kind, number);
+  mix.fewest = 2, mix.most = 8, mix.fewestKept = 1;
+  return withPeople(random, place, mix, kind, number);
 }
 
 // Anything an installation may be: the camera anywhere in its envelope (a low
@@ -408,13 +398,12 @@ std::optional<GeneratedScene> anything(Random& random, const std::string& kind, 
           [&](Random& r) { return boxAt(r, site, {0.3, 3}, {0.3, 1.5}, {0.3, 2.0}, {0, 90}); });
   addPillars(site, random, random.integer(0, 2));
 
-  PeoplePlanner planner(site, place.length);
   Mix mix;
   mix.walkThrough = 1, mix.stopAndLook = 1, mix.run = 0.5, mix.standFromStart = 1, mix.pair = 0.7, mix.group = 0.7;
   mix.stops = 3, mix.longestStop = 10, mix.largestGroup = 5, mix.childShare = 0.2;
-  const Behaviours behaviours(site, place.length, mix.childShare);
-  populate(random, planner, behaviours, random.integer(0, 16), mix);
-  return finish(place, planner, kind, number);
+  mix.fewest = 0, mix.most = 16, mix.fewestKept = 0;
+  mix.fillQuietTimes = false;
+  return withPeople(random, place, mix, kind, number);
 }
 
 const std::vector<Kind>& kindTable() {
