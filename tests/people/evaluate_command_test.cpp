@@ -1,27 +1,26 @@
 // crowdscope-evaluate as a user runs it: a corpus of scenes, in parallel, with
-// the files it keeps; and its refusals, which name the user's files.
+// the files it keeps; its refusals, which name the user's files; Ctrl-C.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
+#include <signal.h>
 
-#include <cstdio>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "child_process.h"
+#include "temporary_folder.h"
 
 namespace crowdscope::evaluate {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CommandRun {
-  int exitStatus = -1;
-  std::string output;  // standard output
-  std::string errors;  // standard error
-};
 
 std::string contentsOf(const fs::path& path) {
   std::ifstream in(path);
@@ -30,34 +29,29 @@ std::string contentsOf(const fs::path& path) {
   return text.str();
 }
 
+// Each run's temporary files go to a folder of the test's own, which must be
+// empty again when the run ends, however it ends.
 class EvaluateCommand : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::path(::testing::TempDir()) /
-              ("evaluate-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-               std::to_string(getpid()));
-    fs::create_directories(folder_ / "corpus");
+    fs::create_directories(corpus_);
+    fs::create_directories(temporary_);
   }
-  void TearDown() override { fs::remove_all(folder_); }
+  void TearDown() override { EXPECT_TRUE(fs::is_empty(temporary_)) << "left behind in " << temporary_; }
 
-  void writeScene(const std::string& name, const std::string& text) {
-    std::ofstream(folder_ / "corpus" / name) << text;
+  void writeScene(const std::string& name, const std::string& text) { std::ofstream(corpus_ / name) << text; }
+
+  std::unique_ptr<testing::ChildProcess> start(const std::vector<std::string>& arguments) {
+    return std::make_unique<testing::ChildProcess>(CROWDSCOPE_EVALUATE, arguments,
+                                                   std::vector<std::string>{"TMPDIR=" + temporary_.string()});
   }
-
-  CommandRun evaluate(const std::string& arguments) {
-    const std::string errors = (folder_ / "stderr.txt").string();
-    const std::string command = "'" CROWDSCOPE_EVALUATE "' " + arguments + " 2>'" + errors + "' </dev/null";
-    CommandRun run;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.errors = contentsOf(errors);
-    return run;
+  static int exitStatus(testing::ChildProcess& run) {
+    return run.waitForExit(std::chrono::minutes(2)).value_or(-1);
   }
 
-  fs::path folder_;
+  testing::TemporaryFolder folder_;
+  const fs::path corpus_ = fs::path(folder_.path()) / "corpus";
+  const fs::path temporary_ = fs::path(folder_.path()) / "tmp";
 };
 
 const char* const kWalkAcross = R"(camera: {height: 2.3, tilt: 20}
@@ -72,28 +66,28 @@ TEST_F(EvaluateCommand, ScoresACorpusAndTellsWhatItCouldNotEvaluate) {
   writeScene("walk_across.yaml", kWalkAcross);
   writeScene("typo.yaml", "people:\n  - {id: 1, speed: fast, path: [[0, 3]]}\n");
   writeScene("head_on.yaml", "people:\n  - {id: 4, path: [[-2, 3], [2, 3]]}\n  - {id: 7, path: [[2, 3], [-2, 3]]}\n");
-  const fs::path kept = folder_ / "kept";
-  const fs::path events = folder_ / "events";
-  const CommandRun run = evaluate("-j 2 --keep '" + kept.string() + "' --events '" + events.string() + "' '" +
-                           (folder_ / "corpus").string() + "'");
-  EXPECT_EQ(run.exitStatus, 1) << run.errors;
-  EXPECT_NE(run.errors.find("3 scenes, 2 at once"), std::string::npos) << run.errors;
-  EXPECT_NE(run.errors.find("[3/3]"), std::string::npos) << run.errors;
+  const fs::path kept = fs::path(folder_.path()) / "kept";
+  const fs::path events = fs::path(folder_.path()) / "events";
+  const auto run = start({"-j", "2", "--keep", kept.string(), "--events", events.string(), corpus_.string()});
+  EXPECT_EQ(exitStatus(*run), 1) << run->errors();
+  const std::string output = run->output();
+  EXPECT_NE(run->errors().find("3 scenes, 2 at once"), std::string::npos) << run->errors();
+  EXPECT_NE(run->errors().find("[3/3]"), std::string::npos) << run->errors();
 
   // The scene walks 5 m in 2.5 s from 0.5 s: its whole length is 4 s.
   std::smatch row;
-  ASSERT_TRUE(std::regex_search(run.output, row, std::regex(R"(\ncorpus/walk_across +1 +120 +[01]\.\d{4} +(\d+) )")))
-      << run.output;
-  EXPECT_NE(run.output.find("corpus/typo  "), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("\ncorpus: 3 scenes (2 not evaluated, below), 120 frames"), std::string::npos)
-      << run.output;
-  const std::string corpus = (folder_ / "corpus").string();
-  EXPECT_NE(run.output.find(corpus + "/typo.yaml:2: people[0].speed: expected a number, got 'fast'"),
+  ASSERT_TRUE(std::regex_search(output, row, std::regex(R"(\ncorpus/walk_across +1 +120 +[01]\.\d{4} +(\d+) )")))
+      << output;
+  EXPECT_NE(output.find("corpus/typo  "), std::string::npos) << output;
+  EXPECT_NE(output.find("\ncorpus: 3 scenes (2 not evaluated, below), 120 frames"), std::string::npos)
+      << output;
+  const std::string corpus = corpus_.string();
+  EXPECT_NE(output.find(corpus + "/typo.yaml:2: people[0].speed: expected a number, got 'fast'"),
             std::string::npos)
-      << run.output;
-  EXPECT_NE(run.output.find(corpus + "/head_on.yaml: people 4 and 7 walk through each other at 1.4"),
+      << output;
+  EXPECT_NE(output.find(corpus + "/head_on.yaml: people 4 and 7 walk through each other at 1.4"),
             std::string::npos)
-      << run.output;
+      << output;
 
   // What it kept: the truth, and a label map for each of the 120 frames.
   const fs::path scene = kept / "corpus" / "walk_across";
@@ -114,11 +108,31 @@ TEST_F(EvaluateCommand, ScoresACorpusAndTellsWhatItCouldNotEvaluate) {
 
 TEST_F(EvaluateCommand, NamesTheUsersFileAndLineOfABadScene) {
   writeScene("typo.yaml", "camera: {height: 2.3}\npeople:\n  - {id: 1, speed: fast, path: [[0, 3]]}\n");
-  const std::string scene = (folder_ / "corpus" / "typo.yaml").string();
-  const CommandRun run = evaluate("'" + scene + "' 30");
-  EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.errors, "crowdscope-evaluate: " + scene + ":3: people[0].speed: expected a number, got 'fast'\n");
-  EXPECT_EQ(run.output, "");
+  const std::string scene = (corpus_ / "typo.yaml").string();
+  const auto run = start({scene, "30"});
+  EXPECT_EQ(exitStatus(*run), 1);
+  EXPECT_EQ(run->errors(), "crowdscope-evaluate: " + scene + ":3: people[0].speed: expected a number, got 'fast'\n");
+  EXPECT_EQ(run->output(), "");
+}
+
+// Ctrl-C: the scene under way stops and removes its files, the next never
+// starts, and the table shows what there is.
+TEST_F(EvaluateCommand, StopsCleanlyWhenInterrupted) {
+  writeScene("a_long_stay.yaml", "people: [{leave: 600, path: [[0, 3]]}]\n");
+  writeScene("b_never_started.yaml", "people: [{leave: 600, path: [[0, 3]]}]\n");
+  const auto run = start({"-j", "1", corpus_.string()});
+  const auto started = std::chrono::steady_clock::now();
+  while (fs::is_empty(temporary_) && std::chrono::steady_clock::now() - started < std::chrono::seconds(30)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  kill(run->pid(), SIGINT);
+  EXPECT_EQ(exitStatus(*run), 130) << run->errors();
+  EXPECT_NE(run->errors().find("crowdscope-evaluate: interrupted\n"), std::string::npos) << run->errors();
+  EXPECT_TRUE(std::regex_search(run->output(), std::regex("a_long_stay.yaml: interrupted at frame \\d+")))
+      << run->output();
+  EXPECT_NE(run->output().find("b_never_started.yaml: interrupted before it started"), std::string::npos)
+      << run->output();
 }
 
 }  // namespace

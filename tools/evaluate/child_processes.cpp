@@ -89,11 +89,17 @@ ChildOutcome reap(Child& child) {
 }  // namespace
 
 void runInChildren(size_t count, int parallel, const std::function<std::string(size_t)>& job,
-                   const std::function<void(size_t, ChildOutcome&&)>& finished) {
+                   const std::function<void(size_t, ChildOutcome&&)>& finished,
+                   const std::function<bool()>& stop) {
   std::vector<Child> running;
   size_t next = 0;
-  while (next < count || !running.empty()) {
-    while (next < count && static_cast<int>(running.size()) < parallel) {
+  bool stopping = false;
+  while ((next < count && !stopping) || !running.empty()) {
+    if (!stopping && stop()) {
+      stopping = true;
+      for (const Child& child : running) kill(child.pid, SIGINT);
+    }
+    while (!stopping && next < count && static_cast<int>(running.size()) < parallel) {
       int result[2], output[2];
       makePipe(result);
       makePipe(output);

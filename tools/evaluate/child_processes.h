@@ -19,8 +19,11 @@ struct ChildOutcome {
 // Runs job(i) for i from 0 to count - 1 in forked children, at most parallel at
 // once, and calls finished(i, outcome) in this process as each one ends, in
 // the order they end. A job that throws std::exception fails with its message.
-// To be called while this process runs no other thread.
+// Once stop() is true (it is asked whenever a signal interrupts the wait), no
+// job starts any more and the running ones get SIGINT; the jobs never started
+// are never finished. To be called while this process runs no other thread.
 void runInChildren(size_t count, int parallel, const std::function<std::string(size_t)>& job,
-                   const std::function<void(size_t, ChildOutcome&&)>& finished);
+                   const std::function<void(size_t, ChildOutcome&&)>& finished,
+                   const std::function<bool()>& stop);
 
 }  // namespace crowdscope::evaluate

@@ -53,6 +53,10 @@ std::vector<SceneFile> findScenes(const std::vector<std::string>& paths) {
 std::vector<SceneOutcome> evaluateCorpus(const std::vector<SceneFile>& scenes, const CorpusOptions& options,
                                          const std::function<void(const SceneOutcome&, size_t, size_t)>& progress) {
   std::vector<SceneOutcome> outcomes(scenes.size());
+  for (size_t i = 0; i < scenes.size(); ++i) {
+    outcomes[i].scene = scenes[i];
+    outcomes[i].error = scenes[i].path + ": interrupted before it started";
+  }
   size_t done = 0;
   const auto job = [&](size_t i) {
     EvaluationOptions sceneOptions = options.scene;
@@ -64,7 +68,6 @@ std::vector<SceneOutcome> evaluateCorpus(const std::vector<SceneFile>& scenes, c
   };
   const auto finished = [&](size_t i, ChildOutcome&& child) {
     SceneOutcome& outcome = outcomes[i];
-    outcome.scene = scenes[i];
     if (child.succeeded && child.result.size() == sizeof(Evaluation)) {
       outcome.evaluated = true;
       std::memcpy(&outcome.evaluation, child.result.data(), sizeof(Evaluation));
@@ -78,7 +81,7 @@ std::vector<SceneOutcome> evaluateCorpus(const std::vector<SceneFile>& scenes, c
     }
     progress(outcome, ++done, scenes.size());
   };
-  runInChildren(scenes.size(), options.jobs, job, finished);
+  runInChildren(scenes.size(), options.jobs, job, finished, stopRequested);
   return outcomes;
 }
 

@@ -36,7 +36,8 @@ struct CorpusOptions {
 };
 
 // progress(outcome, done, total) as each scene ends. The outcomes in the order
-// of scenes.
+// of scenes. Once stopRequested(), the scenes under way stop and no more start:
+// those are not evaluated.
 std::vector<SceneOutcome> evaluateCorpus(const std::vector<SceneFile>& scenes, const CorpusOptions& options,
                                          const std::function<void(const SceneOutcome&, size_t, size_t)>& progress);
 

@@ -3,6 +3,7 @@
 #include <XnOpenNI.h>
 #include <yaml-cpp/yaml.h>
 
+#include <signal.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -26,6 +27,8 @@
 namespace crowdscope::evaluate {
 namespace fs = std::filesystem;
 namespace {
+
+volatile sig_atomic_t stopping = 0;
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
@@ -154,6 +157,7 @@ Evaluation score(OpenNiSession& session, const std::string& truthPath, const std
   Evaluation evaluation;
   TruthFrame truthFrame;
   for (int frame = 0; frames == 0 || frame < frames; ++frame) {
+    if (stopRequested()) throw std::runtime_error("interrupted at frame " + std::to_string(frame));
     const XnStatus waited = session.waitForFrame();
     if (waited == XN_STATUS_EOF) break;
     if (waited != XN_STATUS_OK) {
@@ -169,6 +173,7 @@ Evaluation score(OpenNiSession& session, const std::string& truthPath, const std
       throw std::runtime_error("the ground truth has no record of frame " +
                                std::to_string(xnGetFrameID(session.depth())));
     }
+    if (options.keepFolder.empty() && frame % kFramesPerSecond == 0) truth.releaseReadMaps();
     const FrameFaults& faults = scorer.addFrame(labels->pData, truthFrame, hasFloor ? &reported : nullptr);
     if (labelFile) labelFile->write(truthFrame.id, truthFrame.timestamp, labels->pData);
     if (events) events->write(truthFrame, faults);
@@ -219,6 +224,9 @@ Evaluation evaluateRecording(const std::string& path, const EvaluationOptions& o
 }
 
 }  // namespace
+
+void requestStop() { stopping = 1; }
+bool stopRequested() { return stopping != 0; }
 
 Evaluation evaluateScene(const std::string& sceneText, int frames) {
   EvaluationOptions options;

@@ -27,6 +27,11 @@ struct Evaluation {
 };
 static_assert(std::is_trivially_copyable_v<Evaluation>, "sent from a scene's own process as bytes");
 
+// Asks the evaluation under way in this process to stop at its next frame: it
+// throws, leaving no temporary files behind. Safe in a signal handler.
+void requestStop();
+bool stopRequested();
+
 // Throws std::runtime_error with the reason, naming options.sceneName, when the
 // scene cannot be run: a scene file the camera would refuse (its file and
 // line), people walking through each other or through objects (who, when and

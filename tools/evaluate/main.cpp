@@ -4,6 +4,7 @@
 //   crowdscope-evaluate [OPTION...] SCENE.yaml [FRAMES]       one scene: its report
 //   crowdscope-evaluate [OPTION...] SCENE.yaml|FOLDER...      a corpus: a table and the distribution
 #include <getopt.h>
+#include <signal.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -26,6 +27,8 @@
 namespace {
 
 using namespace crowdscope::evaluate;
+
+constexpr int kInterrupted = 130;  // as a shell reports a command ended by Ctrl-C
 
 int cores() {
   cpu_set_t set;
@@ -56,7 +59,8 @@ int usage() {
                "                        DIR/SCENE/frame-NNNNNN.png), at most %d a scene\n"
                "      --allow-collisions  score scenes whose people walk through each other or\n"
                "                        through objects all the same\n"
-               "Exit status: 0 when every scene was evaluated, 1 when one could not be, 2 for bad usage.\n",
+               "Exit status: 0 when every scene was evaluated, 1 when one could not be, 2 for bad\n"
+               "usage, 130 when interrupted (Ctrl-C: a corpus prints the scenes it has finished).\n",
                cores(), FaultPictures::kMaxPictures);
   return 2;
 }
@@ -91,6 +95,16 @@ void showProgress(const SceneOutcome& outcome, size_t done, size_t total) {
   std::fprintf(stderr, "%s[%zu/%zu] %s: %s%s", terminal ? "\r\033[K" : "", done, total, outcome.scene.name.c_str(),
                result, terminal && done < total ? "" : "\n");
   std::fflush(stderr);
+}
+
+// Ctrl-C or a polite kill: the scenes under way stop and clean up after
+// themselves, and a corpus prints what it has.
+void stopOnSignals() {
+  struct sigaction action {};
+  action.sa_handler = [](int) { requestStop(); };
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
 }
 
 }  // namespace
@@ -141,6 +155,7 @@ int main(int argc, char** argv) {
                  paths[1].c_str());
     return 2;
   }
+  stopOnSignals();
   try {
     if (oneScene) return evaluateOne(paths[0], options);
     const std::vector<SceneFile> scenes = findScenes(paths);
@@ -148,12 +163,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "crowdscope-evaluate: %zu scenes, %d at once\n", scenes.size(), corpus.jobs);
     const std::vector<SceneOutcome> outcomes = evaluateCorpus(scenes, corpus, showProgress);
     printCorpusReport(outcomes, corpus.jobs, stdout);
+    if (stopRequested()) {
+      std::fprintf(stderr, "crowdscope-evaluate: interrupted\n");
+      return kInterrupted;
+    }
     for (const SceneOutcome& outcome : outcomes) {
       if (!outcome.evaluated) return 1;
     }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "crowdscope-evaluate: %s\n", error.what());
-    return 1;
+    return stopRequested() ? kInterrupted : 1;
   }
   return 0;
 }
