@@ -82,6 +82,7 @@ class PeopleReader {
     const YAML::Node list = r_.required(node, path, "path");
     const std::string listPath = join(path, "path");
     if (!list.IsSequence() || list.size() == 0) r_.fail(list, listPath, "expected a list of waypoints, got " + YamlReader::describe(list));
+    r_.expectAtMost(list, listPath, kMaxListEntries);
     for (std::size_t i = 0; i < list.size(); ++i) {
       person.path.push_back(readWaypoint(list[i], listPath + "[" + std::to_string(i) + "]", person, hands));
     }

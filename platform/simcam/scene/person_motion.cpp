@@ -20,6 +20,8 @@ int nextWaypoint(const Person& person, int i) {
   return person.repeat && count > 1 ? 0 : -1;
 }
 
+}  // namespace
+
 double roundDuration(const Person& person) {
   double total = 0;
   for (int i = 0; i < static_cast<int>(person.path.size()); ++i) {
@@ -29,6 +31,8 @@ double roundDuration(const Person& person) {
   }
   return total;
 }
+
+namespace {
 
 // Starts and ends slowly: 0 at 0, 1 at 1.
 float ease(double x) {

@@ -20,6 +20,10 @@ struct Placement {
 
 Placement placePerson(const Person& person, double sceneTime);
 
+// The time a walk along the whole path takes, waits included (for a repeating
+// path: one round, back to the first waypoint).
+double roundDuration(const Person& person);
+
 // The unit floor direction of a heading in degrees (clockwise from +z seen from above).
 FloorPoint headingDirection(float degrees);
 

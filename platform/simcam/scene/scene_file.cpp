@@ -1,10 +1,14 @@
 #include "simcam/scene_file.h"
 
+#include <sys/stat.h>
+#include <yaml-cpp/depthguard.h>
+#include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -29,16 +33,39 @@ class SceneReader : public YamlReader {
                         "faults", "truth"});
     if (const YAML::Node camera = root["camera"]) readCamera(camera, scene.camera);
     if (const YAML::Node floor = root["floor"]) scene.floor = flag(floor, "floor");
-    forEach(root, "walls", [&](const YAML::Node& n, const std::string& path) { scene.walls.push_back(readWall(n, path)); });
-    forEach(root, "boxes", [&](const YAML::Node& n, const std::string& path) { scene.boxes.push_back(readBox(n, path)); });
-    forEach(root, "pillars", [&](const YAML::Node& n, const std::string& path) { scene.pillars.push_back(readPillar(n, path)); });
+    forEach(root, "walls", [&](const YAML::Node& n, const std::string& path) { scene.walls.push_back(readWall(n, path)); },
+            kMaxRoomShapes);
+    forEach(root, "boxes", [&](const YAML::Node& n, const std::string& path) { scene.boxes.push_back(readBox(n, path)); },
+            kMaxRoomShapes);
+    forEach(root, "pillars", [&](const YAML::Node& n, const std::string& path) { scene.pillars.push_back(readPillar(n, path)); },
+            kMaxRoomShapes);
     scene.people = readPeople(*this, root);
     if (const YAML::Node sensor = root["sensor"]) readSensor(sensor, scene.sensor);
     if (const YAML::Node pacing = root["pacing"]) scene.paced = choice(pacing, "pacing", {"real-time", "unpaced"}) == "real-time";
     if (const YAML::Node loop = root["loop"]) scene.loopSeconds = number(loop, "loop", 0, 1e6);
     if (const YAML::Node faults = root["faults"]) readFaults(faults, scene.faults);
     if (const YAML::Node truth = root["truth"]) readTruth(truth, scene.truth);
+    if (scene.loopSeconds > 0) expectWithinLoop(root, scene);
     return scene;
+  }
+
+ private:
+  // What happens at or after the end of the loop never happens at all.
+  void expectWithinLoop(const YAML::Node& root, const Scene& scene) const {
+    const auto expectBefore = [&](const YAML::Node& at, const std::string& path, double time) {
+      if (time < scene.loopSeconds) return;
+      std::ostringstream what;
+      what << time << " s is not before the end of the loop at " << scene.loopSeconds << " s, so it never happens";
+      fail(at, path, what.str());
+    };
+    for (std::size_t i = 0; i < scene.people.size(); ++i) {
+      const YAML::Node enter = root["people"][i]["enter"];
+      if (enter) expectBefore(enter, "people[" + std::to_string(i) + "].enter", scene.people[i].enter);
+    }
+    for (std::size_t i = 0; i < scene.faults.floorHidden.size(); ++i) {
+      expectBefore(root["faults"]["floor_hidden"][i]["from"], "faults.floor_hidden[" + std::to_string(i) + "].from",
+                   scene.faults.floorHidden[i].from);
+    }
   }
 
   void readCamera(const YAML::Node& node, CameraPose& camera) const {
@@ -100,6 +127,7 @@ class SceneReader : public YamlReader {
       expectMap(n, path);
       onlyKeys(n, path, {"frame", "frames", "status"});
       FailedUpdates failure;
+      if (n["frame"] && n["frames"]) fail(n["frames"], join(path, "frames"), "give either 'frame' or 'frames', not both");
       if (const YAML::Node frame = n["frame"]) {
         failure.first = failure.last = whole(frame, join(path, "frame"), 1, 4294967295.0);
       } else {
@@ -143,19 +171,89 @@ class SceneReader : public YamlReader {
   }
 };
 
-}  // namespace
+// Notes where each document of a YAML stream starts; nothing else.
+class DocumentStarts : public YAML::EventHandler {
+ public:
+  int line = 0;  // of the last document begun, from 0
+  void OnDocumentStart(const YAML::Mark& mark) override { line = mark.line; }
+  void OnDocumentEnd() override {}
+  void OnNull(const YAML::Mark&, YAML::anchor_t) override {}
+  void OnAlias(const YAML::Mark&, YAML::anchor_t) override {}
+  void OnScalar(const YAML::Mark&, const std::string&, YAML::anchor_t, const std::string&) override {}
+  void OnSequenceStart(const YAML::Mark&, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {}
+  void OnSequenceEnd() override {}
+  void OnMapStart(const YAML::Mark&, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {}
+  void OnMapEnd() override {}
+};
 
-Scene parseScene(const std::string& text, const std::string& fileName) {
+[[noreturn]] void failAt(const std::string& fileName, int line, const std::string& what) {
+  throw SceneError(fileName + ":" + std::to_string(line + 1) + ": " + what);
+}
+
+// The first line that holds more than blanks, comments and document markers, or -1.
+int firstLineWithContent(const std::string& text) {
+  std::istringstream lines(text);
+  std::string line;
+  for (int number = 0; std::getline(lines, line); ++number) {
+    const std::size_t start = line.find_first_not_of(" \t\r");
+    if (start == std::string::npos || line[start] == '#' || line[start] == '%') continue;
+    const std::string rest = line.substr(start, 3);
+    const bool marker = (rest == "---" || rest == "...") &&
+                        line.find_first_not_of(" \t\r", start + 3) == std::string::npos;
+    if (!marker) return number;
+  }
+  return -1;
+}
+
+// The one YAML document of a scene file. YAML would quietly drop what follows
+// the first document, and read a line it cannot make sense of at the top as
+// nothing at all: both are errors here, since they are usually typing mistakes.
+YAML::Node loadDocument(const std::string& text, const std::string& fileName) {
   YAML::Node root;
   try {
     root = YAML::Load(text);
+    if (root.IsNull()) {
+      const int line = firstLineWithContent(text);
+      if (line >= 0) failAt(fileName, line, "this line reads as no scene at all (a comment that lost its '#'?)");
+      return root;
+    }
+    // Only the start of a second document is looked for: this reader would go
+    // on for ever on a line it cannot make sense of.
+    std::istringstream stream(text);
+    YAML::Parser parser(stream);
+    DocumentStarts starts;
+    parser.HandleNextDocument(starts);
+    if (parser.HandleNextDocument(starts)) {
+      failAt(fileName, starts.line, "more after the end of the scene (a second YAML document, or text after '...')");
+    }
+  } catch (const YAML::DeepRecursion& e) {
+    failAt(fileName, e.mark.line, "nested deeper than the YAML reader allows (" + std::to_string(e.depth()) + " levels)");
   } catch (const YAML::ParserException& e) {
-    throw SceneError(fileName + ":" + std::to_string(e.mark.line + 1) + ": not valid YAML: " + e.msg);
+    failAt(fileName, e.mark.line, "not valid YAML: " + e.msg);
   }
-  return SceneReader(fileName).read(root);
+  return root;
+}
+
+void expectSmallEnough(const std::string& fileName, std::uintmax_t bytes) {
+  if (bytes <= kMaxSceneFileBytes) return;
+  throw SceneError(fileName + ": " + std::to_string(bytes) + " bytes, more than the " +
+                   std::to_string(kMaxSceneFileBytes) + " that a scene file may hold");
+}
+
+}  // namespace
+
+Scene parseScene(const std::string& text, const std::string& fileName) {
+  expectSmallEnough(fileName, text.size());
+  return SceneReader(fileName).read(loadDocument(text, fileName));
 }
 
 Scene loadSceneFile(const std::string& path) {
+  // Looked at before it is opened: opening a named pipe would wait for a writer.
+  struct stat file {};
+  if (stat(path.c_str(), &file) != 0) throw SceneError(path + ": cannot open the scene file: " + std::strerror(errno));
+  if (S_ISDIR(file.st_mode)) throw SceneError(path + ": is a folder, not a scene file");
+  if (!S_ISREG(file.st_mode)) throw SceneError(path + ": is not a regular file, so it cannot be a scene file");
+  expectSmallEnough(path, static_cast<std::uintmax_t>(file.st_size));
   std::ifstream in(path);
   if (!in) throw SceneError(path + ": cannot open the scene file: " + std::strerror(errno));
   std::stringstream text;

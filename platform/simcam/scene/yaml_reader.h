@@ -17,6 +17,15 @@
 
 namespace crowdscope::simcam {
 
+// A value quoted in an error line: its start alone when it is long, so that a
+// runaway value does not make a runaway line.
+inline std::string shortened(const std::string& value) {
+  constexpr std::size_t kShown = 40;
+  return value.size() <= kShown ? value : value.substr(0, kShown) + "... (" + std::to_string(value.size()) + " characters)";
+}
+
+inline std::string quoted(const std::string& value) { return "'" + shortened(value) + "'"; }
+
 class YamlReader {
  public:
   explicit YamlReader(std::string fileName) : fileName_(std::move(fileName)) {}
@@ -28,7 +37,7 @@ class YamlReader {
   }
 
   static std::string describe(const YAML::Node& node) {
-    if (node.IsScalar()) return "'" + node.Scalar() + "'";
+    if (node.IsScalar()) return quoted(node.Scalar());
     if (node.IsSequence()) return "a list";
     if (node.IsMap()) return "a mapping";
     return "nothing";
@@ -43,14 +52,14 @@ class YamlReader {
     std::set<std::string> seen;
     for (const auto& entry : map) {
       const std::string key = entry.first.Scalar();
-      if (!seen.insert(key).second) fail(entry.first, path, "the key '" + key + "' is given twice");
+      if (!seen.insert(key).second) fail(entry.first, path, "the key " + quoted(key) + " is given twice");
       bool found = false;
       std::string list;
       for (const char* k : known) {
         found = found || key == k;
         list += (list.empty() ? "" : ", ") + std::string(k);
       }
-      if (!found) fail(entry.first, path, "unknown key '" + key + "' (known keys: " + list + ")");
+      if (!found) fail(entry.first, path, "unknown key " + quoted(key) + " (known keys: " + list + ")");
     }
   }
 
@@ -63,7 +72,7 @@ class YamlReader {
     }
     if (value < low || value > high) {
       std::ostringstream range;
-      range << "expected a number from " << low << " to " << high << ", got " << node.Scalar();
+      range << "expected a number from " << low << " to " << high << ", got " << shortened(node.Scalar());
       fail(node, path, range.str());
     }
     return value;
@@ -71,7 +80,7 @@ class YamlReader {
 
   std::uint32_t whole(const YAML::Node& node, const std::string& path, double low, double high) const {
     const double value = number(node, path, low, high);
-    if (value != std::floor(value)) fail(node, path, "expected a whole number, got " + node.Scalar());
+    if (value != std::floor(value)) fail(node, path, "expected a whole number, got " + shortened(node.Scalar()));
     return static_cast<std::uint32_t>(value);
   }
 
@@ -101,7 +110,10 @@ class YamlReader {
   }
 
   std::string text(const YAML::Node& node, const std::string& path) const {
-    if (!node.IsScalar() || node.Scalar().empty()) fail(node, path, "expected a file path, got " + describe(node));
+    if (!node.IsScalar() || node.Scalar().empty() || node.Scalar().size() > kMaxPathLength) {
+      fail(node, path, "expected a file path of at most " + std::to_string(kMaxPathLength) + " characters, got " +
+                           describe(node));
+    }
     return node.Scalar();
   }
 
@@ -124,11 +136,19 @@ class YamlReader {
     return {static_cast<float>(xz[0]), static_cast<float>(xz[1])};
   }
 
+  void expectAtMost(const YAML::Node& list, const std::string& path, std::size_t limit) const {
+    if (list.size() > limit) {
+      fail(list, path, std::to_string(list.size()) + " entries, more than the " + std::to_string(limit) +
+                           " that a scene may hold here");
+    }
+  }
+
   template <class Read>
-  void forEach(const YAML::Node& map, const char* key, Read read) const {
+  void forEach(const YAML::Node& map, const char* key, Read read, std::size_t limit = kMaxListEntries) const {
     const YAML::Node list = map[key];
     if (!list || list.IsNull()) return;  // a key with nothing after it: an empty list
     if (!list.IsSequence()) fail(list, key, "expected a list, got " + describe(list));
+    expectAtMost(list, key, limit);
     for (std::size_t i = 0; i < list.size(); ++i) read(list[i], std::string(key) + "[" + std::to_string(i) + "]");
   }
 
