@@ -32,9 +32,14 @@ Vec3 suitcaseHand(const Skeleton& s) {
   return {hand.x, s.shoulder[kRight].y - 0.92f * (s.size.upperArm + s.size.forearm), hand.z};
 }
 
-// The pushchair's handle bar, in the middle, ahead of the person.
+// The pushchair's handle bar, in the middle: where the hands reach it with the
+// arms a little bent, about hip high for an adult.
 Vec3 pushchairHandle(const Skeleton& s) {
-  return Around(s).at(0.45f, 0, std::clamp(0.56f * s.size.height, 0.6f, 1.0f));
+  const float reach = 0.85f * (s.size.upperArm + s.size.forearm);
+  const float shoulder = s.shoulder[kRight].y;
+  const float height = std::clamp(shoulder - 0.55f * reach, 0.5f, 1.05f);
+  const float drop = std::min(shoulder - height, reach);
+  return Around(s).at(std::sqrt(reach * reach - drop * drop), 0, height);
 }
 
 // Where a hand grips the rim of a wheelchair's wheel: pushing it round while
@@ -42,7 +47,7 @@ Vec3 pushchairHandle(const Skeleton& s) {
 Vec3 rimGrip(const Skeleton& s, const Placement& placement, Side side) {
   const Around around(s);
   const float outwards = side == kRight ? 1.0f : -1.0f;
-  const Vec3 hub = around.at(-0.05f, outwards * 0.34f, 0.3f);
+  const Vec3 hub = around.at(-0.1f, outwards * 0.33f, 0.3f);
   const float angle = placement.walking ? (10 + 35 * std::sin(2 * kPi * placement.walked / 1.2f)) * kPi / 180
                                         : 15 * kPi / 180;
   return hub + 0.27f * (std::sin(angle) * s.forward + std::cos(angle) * kUp);
@@ -93,38 +98,51 @@ void addSuitcase(const Skeleton& s, Body& body) {
   body.capsules.push_back({{wheels + 2 * halfLength * along, hand, 0.012f}, true});
 }
 
+// Its frame runs from the handle down to the rear wheels, past the back of the
+// basket, which the front wheels carry.
 void addPushchair(const Skeleton& s, Body& body) {
+  const float size = sizeFor(s);
   const Around around(s);
   const Vec3 handle = pushchairHandle(s);
-  body.capsules.push_back({{handle - 0.22f * s.right, handle + 0.22f * s.right, 0.016f}, true});
+  const float ahead = dot(handle - around.ground, s.forward);
+  const float half = 0.22f * size;
+  body.capsules.push_back({{handle - half * s.right, handle + half * s.right, 0.016f}, true});
+  const float rear = ahead + 0.17f * size, front = ahead + 0.75f * size;
+  const float bottom = 0.31f * size, top = 0.65f * size;
   for (float side : {-1.0f, 1.0f}) {
-    const Vec3 top = handle + side * 0.2f * s.right;
-    const Vec3 rear = around.at(0.62f, side * 0.2f, 0.1f);
-    const Vec3 front = around.at(1.2f, side * 0.18f, 0.08f);
-    body.capsules.push_back({{top, rear, 0.012f}, true});
-    body.capsules.push_back({{rear, front, 0.012f}, true});
-    body.cylinders.push_back({wheel(rear, s.right, s.forward, 0.1f, 0.04f), true});
-    body.cylinders.push_back({wheel(front, s.right, s.forward, 0.08f, 0.04f), true});
+    const float across = side * 0.2f * size;
+    const Vec3 rearHub = around.at(rear, across, 0.1f * size);
+    const Vec3 frontHub = around.at(front, across, 0.08f * size);
+    body.capsules.push_back({{handle + across * s.right, rearHub, 0.012f}, true});
+    body.capsules.push_back({{around.at(front, across, bottom), frontHub, 0.012f}, true});
+    body.cylinders.push_back({wheel(rearHub, s.right, s.forward, 0.1f * size, 0.04f), true});
+    body.cylinders.push_back({wheel(frontHub, s.right, s.forward, 0.08f * size, 0.04f), true});
   }
-  body.cuboids.push_back({cuboid(around.at(0.9f, 0, 0.48f), s.forward, kUp, s.right, 0.32f, 0.17f, 0.2f), true});
+  // The basket's back reaches the frame where it passes.
+  const float back = ahead + 0.11f * size;
+  body.cuboids.push_back({cuboid(around.at(0.5f * (back + front), 0, 0.5f * (bottom + top)), s.forward, kUp, s.right,
+                                 0.5f * (front - back), 0.5f * (top - bottom), 0.2f * size),
+                          true});
 }
 
+// Seat, backrest and footrest on a frame of tubes, the big wheels on an axle
+// below the backrest, castors in front.
 void addWheelchair(const Skeleton& s, Body& body) {
   const Around around(s);
+  const float seat = kWheelchairSeat - 0.03f;
+  body.cuboids.push_back({cuboid(around.at(0.1f, 0, seat), s.forward, kUp, s.right, 0.22f, 0.03f, 0.24f), true});
   body.cuboids.push_back(
-      {cuboid(around.at(0.1f, 0, kWheelchairSeat - 0.03f), s.forward, kUp, s.right, 0.22f, 0.03f, 0.22f), true});
+      {cuboid(around.at(-0.13f, 0, kWheelchairSeat + 0.22f), s.forward, kUp, s.right, 0.02f, 0.22f, 0.24f), true});
   body.cuboids.push_back(
-      {cuboid(around.at(-0.16f, 0, kWheelchairSeat + 0.22f), s.forward, kUp, s.right, 0.02f, 0.22f, 0.22f), true});
-  body.cuboids.push_back(
-      {cuboid(around.at(0.48f, 0, kWheelchairFootrest - 0.03f), s.forward, kUp, s.right, 0.08f, 0.015f, 0.17f),
-       true});
+      {cuboid(around.at(0.48f, 0, kWheelchairFootrest - 0.015f), s.forward, kUp, s.right, 0.08f, 0.015f, 0.17f), true});
+  body.capsules.push_back({{around.at(-0.1f, -0.29f, 0.3f), around.at(-0.1f, 0.29f, 0.3f), 0.015f}, true});
   for (float side : {-1.0f, 1.0f}) {
-    body.cylinders.push_back({wheel(around.at(-0.05f, side * 0.29f, 0.3f), s.right, s.forward, 0.3f, 0.03f), true});
-    body.cylinders.push_back({wheel(around.at(0.42f, side * 0.2f, 0.065f), s.right, s.forward, 0.065f, 0.03f), true});
+    body.capsules.push_back({{around.at(-0.12f, side * 0.24f, 0.2f), around.at(-0.12f, side * 0.24f, seat + 0.45f), 0.012f}, true});
+    body.capsules.push_back({{around.at(0.32f, side * 0.22f, seat), around.at(0.42f, side * 0.2f, 0.13f), 0.012f}, true});
     body.capsules.push_back(
-        {{around.at(0.3f, side * 0.2f, kWheelchairSeat - 0.03f), around.at(0.45f, side * 0.16f, kWheelchairFootrest),
-          0.012f},
-         true});
+        {{around.at(0.32f, side * 0.2f, seat), around.at(0.45f, side * 0.16f, kWheelchairFootrest), 0.012f}, true});
+    body.cylinders.push_back({wheel(around.at(-0.1f, side * 0.29f, 0.3f), s.right, s.forward, 0.3f, 0.03f), true});
+    body.cylinders.push_back({wheel(around.at(0.42f, side * 0.2f, 0.065f), s.right, s.forward, 0.065f, 0.03f), true});
   }
 }
 

@@ -86,7 +86,7 @@ struct DrawnPart {
 struct DrawnPerson {
   std::size_t index = 0;  // in the scene
   std::uint16_t id = 0;
-  FloorPoint position;    // where they stand this frame
+  FloorPoint position;    // below the pelvis this frame
   float height = 0;       // of the top of the body above the floor, m
   std::vector<DrawnPart<SphereHit>> spheres;
   std::vector<DrawnPart<CylinderHit>> cylinders;
@@ -337,7 +337,7 @@ struct Renderer::Impl {
   void prepare(std::size_t index, const Body& shapes, DrawnPerson& person) const {
     person.index = index;
     person.id = static_cast<std::uint16_t>(scene.people[index].id);
-    person.position = placements[index].position;
+    person.position = {skeletons[index].pelvis.x, skeletons[index].pelvis.z};  // a sitting person's has moved back
     person.height = shapes.top;
     person.top = kHeight;
     person.bottom = -1;

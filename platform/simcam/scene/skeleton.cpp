@@ -52,63 +52,78 @@ float legReach(const Proportions& p, Leg leg) {
   return p.thigh * std::cos(leg.thigh) + p.shin * std::cos(leg.shin) + p.ankleHeight;
 }
 
+// How the body stands, before the joints are placed.
+struct Stance {
+  Leg legs[2];
+  Arm arms[2];
+  float pelvisHeight = 0;
+  float pelvisBack = 0;  // how far the pelvis moves back from the floor point, sitting down
+  float torsoPitch = 0;  // forwards from upright
+};
+
 // Walking or running: legs swing in steps that grow with the speed, each arm
 // opposite the leg on its side.
-void stride(const Proportions& p, const Person& person, const Placement& placement, Leg legs[2], Arm arms[2],
-            float& pelvisHeight, float& torsoPitch) {
+void stride(const Proportions& p, const Person& person, const Placement& placement, Stance& stance) {
   const bool running = person.speed > kRunningSpeed;
   const float longer = std::sqrt(std::clamp(person.speed, 0.3f, 4.5f) / 1.3f);
   const float step = 0.4f * person.height * longer;
   const float phase = kPi * placement.walked / step;
-  const float swing = std::asin(std::min(step / (2 * (p.thigh + p.shin)), std::sin((running ? 45 : 30) * kDegree)));
+  // A thigh swings forwards further than back: behind, the bending knee and the
+  // foot make the rest of the step.
+  const float swing = std::asin(std::min(step / (1.5f * (p.thigh + p.shin)), std::sin((running ? 45 : 32) * kDegree)));
   const float knee = (running ? 95 : 50) * kDegree;
   const float armSwing = running ? 35 * kDegree : std::min(22 * kDegree * longer, 30 * kDegree);
   float lowest = 0;
   for (Side side : {kLeft, kRight}) {
     const float legPhase = phase + (side == kRight ? kPi : 0);
-    const float thigh = swing * std::sin(legPhase);
+    const float forwards = std::sin(legPhase);
+    const float thigh = swing * (forwards > 0 ? forwards : 0.5f * forwards);
     // The knee bends while the leg swings forwards, and little while it carries.
     const float bend = knee * std::max(0.0f, std::cos(legPhase)) + 3 * kDegree;
-    legs[side] = {thigh, thigh - bend};
-    lowest = std::max(lowest, legReach(p, legs[side]));
-    arms[side].upper = -armSwing * std::sin(legPhase);
-    arms[side].elbow = (running ? 90 : 18) * kDegree;
-    arms[side].outward = 6 * kDegree;
+    stance.legs[side] = {thigh, thigh - bend};
+    lowest = std::max(lowest, legReach(p, stance.legs[side]));
+    stance.arms[side] = {-armSwing * forwards, (running ? 90 : 18) * kDegree, 6 * kDegree};
   }
   // The body rises and falls with the steps; by half of what straight legs
   // would make it, the rest hidden below the floor.
-  pelvisHeight = p.hipHeight - 0.5f * (p.hipHeight - lowest);
-  torsoPitch = (running ? 12 : 3) * kDegree;
+  stance.pelvisHeight = p.hipHeight - 0.5f * (p.hipHeight - lowest);
+  stance.torsoPitch = (running ? 12 : 3) * kDegree;
+}
+
+// Sitting `depth` of the way down onto a seat behind the floor point, a
+// thigh's length back: the feet stay about where they stood.
+void sit(const Proportions& p, float depth, float seat, float footLevel, Stance& stance) {
+  stance.pelvisHeight = lerp(p.hipHeight, seat + 0.8f * p.thighRadius, depth);
+  stance.pelvisBack = p.thigh * depth;
+  stance.legs[kLeft] = stance.legs[kRight] = bentLeg(p, stance.pelvisHeight, 90 * kDegree * depth, footLevel);
+  stance.torsoPitch = (30 * std::sin(kPi * depth) + 5 * depth) * kDegree;  // leaning forwards on the way
+  for (Side side : {kLeft, kRight}) stance.arms[side] = {10 * kDegree * depth, lerp(8, 75, depth) * kDegree};  // hands on the lap
 }
 
 // Standing in a posture, `depth` of the way into it.
-void hold(const Proportions& p, const Placement& placement, Leg legs[2], Arm arms[2], float& pelvisHeight,
-          float& torsoPitch) {
+void hold(const Proportions& p, const Placement& placement, Stance& stance) {
   const float d = placement.postureDepth;
   switch (placement.posture) {
     case Posture::stand:
       break;
     case Posture::sit:
-      pelvisHeight = lerp(p.hipHeight, placement.seat + 0.8f * p.thighRadius, d);
-      legs[kLeft] = legs[kRight] = bentLeg(p, pelvisHeight, 90 * kDegree * d, 0);
-      torsoPitch = (30 * std::sin(kPi * d) + 5 * d) * kDegree;  // leaning forwards on the way
-      for (Side side : {kLeft, kRight}) arms[side] = {10 * kDegree * d, lerp(8, 75, d) * kDegree};  // hands on the lap
+      sit(p, d, placement.seat, 0, stance);
       break;
     case Posture::crouch:
-      pelvisHeight = lerp(p.hipHeight, 0.45f * p.hipHeight, d);
-      legs[kLeft] = legs[kRight] = bentLeg(p, pelvisHeight, 90 * kDegree * d, 0);
-      torsoPitch = 35 * kDegree * d;
+      stance.pelvisHeight = lerp(p.hipHeight, 0.45f * p.hipHeight, d);
+      stance.legs[kLeft] = stance.legs[kRight] = bentLeg(p, stance.pelvisHeight, 90 * kDegree * d, 0);
+      stance.torsoPitch = 35 * kDegree * d;
       break;
     case Posture::bend:
-      torsoPitch = 80 * kDegree * d;
+      stance.torsoPitch = 80 * kDegree * d;
       break;
     case Posture::lean: {
       // Straight from the feet to the head, leaning back on what stands behind.
       const float lean = 12 * kDegree * d;
-      legs[kLeft] = legs[kRight] = {lean, lean};
-      pelvisHeight = legReach(p, legs[kLeft]);
-      torsoPitch = -lean;
-      for (Side side : {kLeft, kRight}) arms[side].upper = -lean;
+      stance.legs[kLeft] = stance.legs[kRight] = {lean, lean};
+      stance.pelvisHeight = legReach(p, stance.legs[kLeft]);
+      stance.torsoPitch = -lean;
+      for (Side side : {kLeft, kRight}) stance.arms[side].upper = -lean;
       break;
     }
   }
@@ -152,28 +167,25 @@ Skeleton poseSkeleton(const Person& person, const Placement& placement) {
   s.forward = frame.forward;
   s.right = frame.right;
 
-  Leg legs[2];
-  Arm arms[2];
-  float pelvisHeight = p.hipHeight;
-  float torsoPitch = 0;
+  Stance stance;
+  stance.pelvisHeight = p.hipHeight;
   if (person.carries.wheelchair) {
-    Placement seated = placement;
-    seated.posture = Posture::sit;
-    seated.postureDepth = 1;
-    seated.seat = kWheelchairSeat;
-    hold(p, seated, legs, arms, pelvisHeight, torsoPitch);
-    legs[kLeft] = legs[kRight] = bentLeg(p, pelvisHeight, 85 * kDegree, kWheelchairFootrest);
+    sit(p, 1, kWheelchairSeat, kWheelchairFootrest, stance);
+    stance.pelvisBack = 0;  // the chair's seat is where it stands
   } else if (placement.walking) {
-    stride(p, person, placement, legs, arms, pelvisHeight, torsoPitch);
+    stride(p, person, placement, stance);
   } else {
-    hold(p, placement, legs, arms, pelvisHeight, torsoPitch);
+    hold(p, placement, stance);
   }
   if (person.carries.bag) {  // a hand that carries a bag swings little
-    arms[kLeft].upper *= 0.3f;
-    arms[kLeft].elbow = 4 * kDegree;
+    stance.arms[kLeft].upper *= 0.3f;
+    stance.arms[kLeft].elbow = 4 * kDegree;
   }
+  const Leg* legs = stance.legs;
+  const Arm* arms = stance.arms;
+  const float torsoPitch = stance.torsoPitch;
 
-  s.pelvis = {placement.position.x, pelvisHeight, placement.position.z};
+  s.pelvis = Vec3{placement.position.x, stance.pelvisHeight, placement.position.z} - stance.pelvisBack * frame.forward;
   s.torsoAxis = std::cos(torsoPitch) * kUp + std::sin(torsoPitch) * frame.forward;
   s.torsoFacing = std::cos(torsoPitch) * frame.forward - std::sin(torsoPitch) * kUp;
   s.torsoBase = s.pelvis - 0.025f * p.height * s.torsoAxis;
