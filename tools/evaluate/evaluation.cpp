@@ -124,11 +124,10 @@ class Workspace {
   bool temporary_ = false;
 };
 
-Evaluation run(const std::string& sceneText, const CheckedScene& checked, const EvaluationOptions& options) {
-  const Workspace workspace(options.keepFolder);
-  const std::string truthPath = workspace.file("truth.txt");
-  const std::string personMapPath = workspace.file("persons.bin");
-  OpenNiSession session(evaluationScene(sceneText, truthPath, personMapPath));
+// Scores the module on the frames of an opened session against the truth of
+// those frames; frames 0: until the camera's end of file.
+Evaluation score(OpenNiSession& session, const std::string& truthPath, const std::string& personMapPath, int frames,
+                 const pictures::DepthScale& scale, const Workspace& workspace, const EvaluationOptions& options) {
   if (session.status() != XN_STATUS_OK) throw std::runtime_error(statusText("bring-up", session.status()));
 
   TruthReader truth(truthPath, personMapPath, size_t(kWidth) * kHeight);
@@ -140,8 +139,7 @@ Evaluation run(const std::string& sceneText, const CheckedScene& checked, const 
   if (!options.keepFolder.empty()) labelFile = std::make_unique<LabelFile>(workspace.file("labels.bin"), truth.pixels());
   std::unique_ptr<FaultPictures> pictures;
   if (!options.picturesFolder.empty()) {
-    pictures = std::make_unique<FaultPictures>(createdFolder(options.picturesFolder), options.sceneName,
-                                               depthScale(checked.scene));
+    pictures = std::make_unique<FaultPictures>(createdFolder(options.picturesFolder), options.sceneName, scale);
   }
   std::unique_ptr<FrameEventLog> events;
   if (!options.eventsFolder.empty()) {
@@ -158,9 +156,11 @@ Evaluation run(const std::string& sceneText, const CheckedScene& checked, const 
 
   Evaluation evaluation;
   TruthFrame truthFrame;
-  for (int frame = 0; frame < checked.frames; ++frame) {
+  for (int frame = 0; frames == 0 || frame < frames; ++frame) {
     if (stopRequested()) throw std::runtime_error("interrupted at frame " + std::to_string(frame));
-    if (session.waitForFrame() != XN_STATUS_OK) {
+    const XnStatus waited = session.waitForFrame();
+    if (waited == XN_STATUS_EOF) break;
+    if (waited != XN_STATUS_OK) {
       ++evaluation.failedWaits;
       continue;
     }
@@ -194,6 +194,35 @@ Evaluation run(const std::string& sceneText, const CheckedScene& checked, const 
   return evaluation;
 }
 
+Evaluation run(const std::string& sceneText, const CheckedScene& checked, const EvaluationOptions& options) {
+  const Workspace workspace(options.keepFolder);
+  const std::string truthPath = workspace.file("truth.txt");
+  const std::string personMapPath = workspace.file("persons.bin");
+  OpenNiSession session(evaluationScene(sceneText, truthPath, personMapPath));
+  return score(session, truthPath, personMapPath, checked.frames, depthScale(checked.scene), workspace, options);
+}
+
+bool isRecording(const std::string& path) { return fs::path(path).extension() == ".oni"; }
+
+// A recording of a simulated scene, with the truth crowdscope-record kept beside it.
+Evaluation evaluateRecording(const std::string& path, const EvaluationOptions& options) {
+  const std::string truthPath = path + ".truth";
+  const std::string personMapPath = path + ".personmap";
+  for (const std::string& file : {path, truthPath, personMapPath}) {
+    if (!fs::is_regular_file(file)) {
+      throw std::runtime_error(path + ": there is no " + file +
+                               " (the ground truth is kept beside recordings of simulated scenes with truth)");
+    }
+  }
+  const Workspace workspace(options.keepFolder);
+  OpenNiSession session(OpenNiSession::Recording{fs::absolute(path).string()});
+  try {
+    return score(session, truthPath, personMapPath, options.frames, {500, 10000}, workspace, options);
+  } catch (const std::runtime_error& error) {
+    throw std::runtime_error(path + ": " + error.what());
+  }
+}
+
 }  // namespace
 
 void requestStop() { stopping = 1; }
@@ -206,6 +235,8 @@ Evaluation evaluateScene(const std::string& sceneText, int frames) {
 }
 
 Evaluation evaluateSceneFile(const std::string& path, EvaluationOptions options) {
+  options.sceneName = path;
+  if (isRecording(path)) return evaluateRecording(path, options);
   simcam::loadSceneFile(path);  // what the camera would say of the file itself: a folder, a pipe, too big
   std::ifstream file(path);
   std::stringstream text;
