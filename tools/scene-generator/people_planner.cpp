@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "plan_values.h"
+#include "simcam/scene_check.h"
 #include "simcam/scene_queries.h"
 
 namespace crowdscope::scenes {
@@ -16,6 +17,33 @@ namespace {
 constexpr double kStep = 0.04;
 
 bool present(FloorPoint p) { return !std::isnan(p.x); }
+
+struct Disc {
+  FloorPoint centre;
+  float radius = 0;
+};
+
+// What a person rolls behind or pushes ahead takes room of its own on the floor,
+// on the line they walk; a wheelchair takes more than its user's body.
+std::vector<Disc> thingsOf(const simcam::Person& person, FloorPoint at, FloorPoint facing) {
+  std::vector<Disc> discs;
+  auto along = [&](float ahead, float radius) {
+    discs.push_back({{at.x + ahead * facing.x, at.z + ahead * facing.z}, radius});
+  };
+  if (person.carries.suitcase) along(-0.65f, 0.3f);
+  if (person.carries.pushchair) along(0.85f, 0.4f);
+  if (person.carries.wheelchair) along(0.15f, 0.45f);
+  return discs;
+}
+
+// How far beyond their floor point a person's things reach.
+float reach(const simcam::Person& person) {
+  return person.carries.pushchair ? 1.3f : person.carries.suitcase ? 1.0f : person.carries.wheelchair ? 0.6f : 0.0f;
+}
+
+bool seated(const simcam::Waypoint& waypoint) {
+  return waypoint.posture == simcam::Posture::sit || waypoint.posture == simcam::Posture::lean;
+}
 
 }  // namespace
 
@@ -33,7 +61,7 @@ simcam::Person drawBody(Random& random, double childShare) {
   return person;
 }
 
-float bodyRadius(const simcam::Person& person) { return 0.13f * person.height * person.build + 0.04f; }
+float personalSpace(const simcam::Person& person) { return 0.13f * person.height * person.build + 0.04f; }
 
 PeoplePlanner::PeoplePlanner(const Site& site, double length) : site_(site), length_(length) {}
 
@@ -42,37 +70,80 @@ PeoplePlanner::Track PeoplePlanner::follow(const Planned& planned) const {
   const simcam::Person& person = planned.person;
   const long steps = static_cast<long>(std::floor(length_ / kStep)) + 1;
   track.at.assign(static_cast<std::size_t>(steps), {std::numeric_limits<float>::quiet_NaN(), 0});
+  track.facing.assign(static_cast<std::size_t>(steps), {0, -1});
   track.seen.assign(static_cast<std::size_t>(steps), false);
+  // Walking clear of the room; sitting down or leaning, a person comes as close
+  // to the seat or the wall as the collision check allows.
+  const float close = simcam::bodyRadius(person) + 0.02f;
   for (std::size_t i = 0; i + 1 < person.path.size(); ++i) {
-    if (!site_.clearPath(person.path[i].at, person.path[i + 1].at, planned.radius)) return track;
+    const float radius = seated(person.path[i]) || seated(person.path[i + 1]) ? close : planned.radius;
+    if (!site_.clearPath(person.path[i].at, person.path[i + 1].at, radius)) return track;
   }
-  if (!site_.clear(person.path.front().at, planned.radius)) return track;
+  if (!site_.clear(person.path.front().at, seated(person.path.front()) ? close : planned.radius)) return track;
 
-  long first = -1, last = -1;
+  long first = -1, last = -1, firstStep = -1;
+  FloorPoint facing{0, -1};
   for (long i = 0; i < steps; ++i) {
     FloorPoint p;
     if (!simcam::personPosition(person, i * kStep, p)) continue;
-    track.at[static_cast<std::size_t>(i)] = p;
+    const auto at = static_cast<std::size_t>(i);
+    if (first >= 0) {
+      const FloorPoint before = track.at[at - 1];
+      const float moved = distance(before, p);
+      if (moved > 1e-4f) {
+        facing = {(p.x - before.x) / moved, (p.z - before.z) / moved};
+        if (firstStep < 0) firstStep = i;
+      }
+    }
+    track.at[at] = p;
+    track.facing[at] = facing;
     if (first < 0) first = i;
     last = i;
     if (site_.sees(p, person.height)) {
-      track.seen[static_cast<std::size_t>(i)] = true;
+      track.seen[at] = true;
       track.seenSeconds += kStep;
     }
   }
   if (first < 0) return track;
+  // Before the first step, the things face the way of the first walk.
+  for (long i = first; i < firstStep; ++i) track.facing[static_cast<std::size_t>(i)] = track.facing[static_cast<std::size_t>(firstStep)];
+  if (reach(person) > 0) {
+    for (long i = first; i <= last; ++i) {
+      const auto at = static_cast<std::size_t>(i);
+      if (!present(track.at[at])) continue;
+      for (const Disc& thing : thingsOf(person, track.at[at], track.facing[at])) {
+        if (!site_.clear(thing.centre, thing.radius)) return track;
+      }
+    }
+  }
   const FloorPoint start = track.at[static_cast<std::size_t>(first)], end = track.at[static_cast<std::size_t>(last)];
-  const bool arrivesUnseen = person.enter == 0 || site_.hides(start, person.height, planned.radius);
-  const bool leavesUnseen = last == steps - 1 || site_.hides(end, person.height, planned.radius);
+  const float extent = std::max(planned.radius, reach(person));
+  const bool arrivesUnseen = person.enter == 0 || site_.hides(start, person.height, extent);
+  const bool leavesUnseen = last == steps - 1 || site_.hides(end, person.height, extent);
   track.sound = arrivesUnseen && leavesUnseen;
   return track;
 }
 
-bool PeoplePlanner::apart(const Track& a, float radiusA, const Track& b, float radiusB) {
-  const float least = radiusA + radiusB;
+bool PeoplePlanner::apart(const Track& a, const Planned& first, const Track& b, const Planned& second) {
+  const bool together = first.together != 0 && first.together == second.together;
+  const float bodies = together ? simcam::bodyRadius(first.person) + simcam::bodyRadius(second.person)
+                                : first.radius + second.radius;
+  const bool things = reach(first.person) > 0 || reach(second.person) > 0;
   for (std::size_t i = 0; i < a.at.size(); ++i) {
-    if (present(a.at[i]) && present(b.at[i]) && std::hypot(a.at[i].x - b.at[i].x, a.at[i].z - b.at[i].z) < least) {
-      return false;
+    if (!present(a.at[i]) || !present(b.at[i])) continue;
+    if (distance(a.at[i], b.at[i]) < bodies) return false;
+    if (!things) continue;
+    // Their things against the other's body and things; the bodies are checked above.
+    std::vector<Disc> mine = thingsOf(first.person, a.at[i], a.facing[i]);
+    std::vector<Disc> theirs = thingsOf(second.person, b.at[i], b.facing[i]);
+    const std::size_t ownThings = mine.size(), otherThings = theirs.size();
+    mine.push_back({a.at[i], first.radius});
+    theirs.push_back({b.at[i], second.radius});
+    for (std::size_t m = 0; m < mine.size(); ++m) {
+      for (std::size_t t = 0; t < theirs.size(); ++t) {
+        if (m == ownThings && t == otherThings) continue;
+        if (distance(mine[m].centre, theirs[t].centre) < mine[m].radius + theirs[t].radius) return false;
+      }
     }
   }
   return true;
@@ -125,13 +196,18 @@ bool PeoplePlanner::add(std::vector<Planned> group, double seenSeconds) {
   // On copies: nothing changes unless the whole group fits.
   std::vector<Planned> people = people_;
   std::vector<Track> tracks = tracks_;
+  const int firstId = static_cast<int>(people.size() + 1);
+  for (Planned& planned : group) {
+    if (planned.together != 0) planned.together = groups_ + 1;
+    if (planned.holdsHandOf >= 0) planned.person.holdsHandOf = firstId + planned.holdsHandOf;
+  }
   for (Planned& planned : group) {
     planned.person.id = static_cast<int>(people.size() + 1);
     Track track = follow(planned);
     if (!track.sound) return false;
     track.neededSeconds = seenSeconds;
     for (std::size_t j = 0; j < people.size(); ++j) {
-      if (!apart(track, planned.radius, tracks[j], people[j].radius)) return false;
+      if (!apart(track, planned, tracks[j], people[j])) return false;
       hide(track, planned, tracks[j], people[j]);
       hide(tracks[j], people[j], track, planned);
     }
@@ -143,6 +219,7 @@ bool PeoplePlanner::add(std::vector<Planned> group, double seenSeconds) {
   }
   people_ = std::move(people);
   tracks_ = std::move(tracks);
+  ++groups_;
   return true;
 }
 

@@ -14,12 +14,6 @@ namespace {
 
 constexpr float kRadiansPerDegree = 3.14159265f / 180.0f;
 
-// About the torso's half-width: between its half-depth (0.07 of the height
-// for an average build) and its half-breadth across the shoulders (0.12), so
-// that people passing shoulder to shoulder or back to front both come out
-// right.
-float bodyRadius(const Person& person) { return 0.095f * person.height * person.build; }
-
 float distance(FloorPoint a, FloorPoint b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 FloorPoint nearestOnSegment(FloorPoint p, FloorPoint a, FloorPoint b) {
@@ -46,6 +40,12 @@ bool insideBox(FloorPoint p, const Box& box) {
 }
 
 }  // namespace
+
+// About the torso's half-width: between its half-depth (0.07 of the height
+// for an average build) and its half-breadth across the shoulders (0.12), so
+// that people passing shoulder to shoulder or back to front both come out
+// right.
+float bodyRadius(const Person& person) { return 0.095f * person.height * person.build; }
 
 std::string objectAt(const Scene& scene, FloorPoint p, float r) {
   for (size_t i = 0; i < scene.walls.size(); ++i) {

@@ -25,6 +25,9 @@ struct Collision {
   std::string describe() const;
 };
 
+// The radius of a person's disc on the floor (m).
+float bodyRadius(const Person& person);
+
 // The wall, box or pillar that a disc of radius r at p reaches into, as the
 // scene file names it ("boxes[1]"); empty when it reaches none.
 std::string objectAt(const Scene& scene, FloorPoint p, float r);
