@@ -99,7 +99,7 @@ TEST_F(EvaluateCommand, ScoresACorpusAndTellsWhatItCouldNotEvaluate) {
   std::istringstream lines(log);
   int misses = 0;
   for (std::string line; std::getline(lines, line);) {
-    EXPECT_TRUE(std::regex_match(line, std::regex(R"(frame \d+ \d+\.\d\d s: (miss|false user|switch|floor) .*)")))
+    EXPECT_TRUE(std::regex_match(line, std::regex(R"(frame \d+ \d+\.\d\d s: (miss:|false user:|switch:|floor) .*)")))
         << line;
     misses += line.find(": miss: person 1, ") != std::string::npos;
   }
