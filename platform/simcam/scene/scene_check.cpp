@@ -6,6 +6,7 @@
 #include <map>
 #include <utility>
 
+#include "carried.h"
 #include "person_motion.h"
 #include "simcam/pinhole.h"
 
@@ -97,27 +98,36 @@ std::vector<Collision> findCollisions(const Scene& scene, double seconds) {
 
   std::vector<Collision> collisions;
   std::map<std::pair<int, std::string>, bool> reported;  // (person, other person or object)
-  std::vector<Placement> placed(count);
+  // Per person this sample: the body's disc first, then those of what they carry.
+  std::vector<std::vector<Footprint>> discs(count);
   const long samples = static_cast<long>(std::ceil(end / step));
   for (long sample = 0; sample < samples; ++sample) {
     const double t = sample * step;
-    for (size_t i = 0; i < count; ++i) placed[i] = placePerson(scene.people[i], t);
     for (size_t i = 0; i < count; ++i) {
-      if (!placed[i].present) continue;
+      discs[i].clear();
+      const Placement placed = placePerson(scene.people[i], t);
+      if (!placed.present) continue;
+      discs[i] = carriedFootprints(scene.people[i], placed);
+      discs[i].insert(discs[i].begin(), {placed.position, radius[i]});
+    }
+    for (size_t i = 0; i < count; ++i) {
       const Person& person = scene.people[i];
-      const FloorPoint p = placed[i].position;
-      const std::string object = objectAt(scene, p, radius[i]);
-      if (!object.empty() && !reported[{person.id, object}]) {
+      for (const Footprint& disc : discs[i]) {
+        const std::string object = objectAt(scene, disc.centre, disc.radius);
+        if (object.empty() || reported[{person.id, object}]) continue;
         reported[{person.id, object}] = true;
-        collisions.push_back({t, p, person.id, 0, object});
+        collisions.push_back({t, disc.centre, person.id, 0, object});
       }
       for (size_t j = i + 1; j < count; ++j) {
-        if (!placed[j].present) continue;
-        const FloorPoint q = placed[j].position;
         const std::string other = std::to_string(scene.people[j].id);
-        if (distance(p, q) >= radius[i] + radius[j] || reported[{person.id, other}]) continue;
-        reported[{person.id, other}] = true;
-        collisions.push_back({t, {(p.x + q.x) / 2, (p.z + q.z) / 2}, person.id, scene.people[j].id, ""});
+        for (const Footprint& a : discs[i]) {
+          for (const Footprint& b : discs[j]) {
+            if (distance(a.centre, b.centre) >= a.radius + b.radius || reported[{person.id, other}]) continue;
+            reported[{person.id, other}] = true;
+            const FloorPoint p = a.centre, q = b.centre;
+            collisions.push_back({t, {(p.x + q.x) / 2, (p.z + q.z) / 2}, person.id, scene.people[j].id, ""});
+          }
+        }
       }
     }
   }

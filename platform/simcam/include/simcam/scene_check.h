@@ -1,9 +1,10 @@
 // Whether a scene is physically sound, and how long it lasts.
 //
 // A body is taken as a disc on the floor about as wide as its torso (height
-// and build scale it); two people whose discs overlap walk through each other,
-// and a person whose disc reaches into a wall, a box or a pillar walks through
-// it. The scene is sampled finely enough that nobody moves more than half a
+// and build scale it), and what it pushes or rolls along (a pushchair, a
+// suitcase, a wheelchair) as discs of their own; two people whose discs overlap
+// walk through each other, and a person whose disc reaches into a wall, a box
+// or a pillar walks through it. The scene is sampled finely enough that nobody moves more than half a
 // disc's radius between two samples, so a crossing is caught at any speed.
 #pragma once
 
