@@ -16,30 +16,8 @@ namespace {
 // smallest pair of bodies' room between two steps.
 constexpr double kStep = 0.04;
 
-bool present(FloorPoint p) { return !std::isnan(p.x); }
-
-struct Disc {
-  FloorPoint centre;
-  float radius = 0;
-};
-
-// What a person rolls behind or pushes ahead takes room of its own on the floor,
-// on the line they walk; a wheelchair takes more than its user's body.
-std::vector<Disc> thingsOf(const simcam::Person& person, FloorPoint at, FloorPoint facing) {
-  std::vector<Disc> discs;
-  auto along = [&](float ahead, float radius) {
-    discs.push_back({{at.x + ahead * facing.x, at.z + ahead * facing.z}, radius});
-  };
-  if (person.carries.suitcase) along(-0.65f, 0.3f);
-  if (person.carries.pushchair) along(0.85f, 0.4f);
-  if (person.carries.wheelchair) along(0.15f, 0.45f);
-  return discs;
-}
-
-// How far beyond their floor point a person's things reach.
-float reach(const simcam::Person& person) {
-  return person.carries.pushchair ? 1.3f : person.carries.suitcase ? 1.0f : person.carries.wheelchair ? 0.6f : 0.0f;
-}
+// Room kept beyond the collision check's discs of what people push or roll.
+constexpr float kThingMargin = 0.03f;
 
 bool seated(const simcam::Waypoint& waypoint) {
   return waypoint.posture == simcam::Posture::sit || waypoint.posture == simcam::Posture::lean;
@@ -69,8 +47,7 @@ PeoplePlanner::Track PeoplePlanner::follow(const Planned& planned) const {
   Track track;
   const simcam::Person& person = planned.person;
   const long steps = static_cast<long>(std::floor(length_ / kStep)) + 1;
-  track.at.assign(static_cast<std::size_t>(steps), {std::numeric_limits<float>::quiet_NaN(), 0});
-  track.facing.assign(static_cast<std::size_t>(steps), {0, -1});
+  track.at.assign(static_cast<std::size_t>(steps), {});
   track.seen.assign(static_cast<std::size_t>(steps), false);
   // Walking clear of the room; sitting down or leaning, a person comes as close
   // to the seat or the wall as the collision check allows.
@@ -81,45 +58,32 @@ PeoplePlanner::Track PeoplePlanner::follow(const Planned& planned) const {
   }
   if (!site_.clear(person.path.front().at, seated(person.path.front()) ? close : planned.radius)) return track;
 
-  long first = -1, last = -1, firstStep = -1;
-  FloorPoint facing{0, -1};
+  long first = -1, last = -1;
   for (long i = 0; i < steps; ++i) {
-    FloorPoint p;
-    if (!simcam::personPosition(person, i * kStep, p)) continue;
-    const auto at = static_cast<std::size_t>(i);
-    if (first >= 0) {
-      const FloorPoint before = track.at[at - 1];
-      const float moved = distance(before, p);
-      if (moved > 1e-4f) {
-        facing = {(p.x - before.x) / moved, (p.z - before.z) / moved};
-        if (firstStep < 0) firstStep = i;
-      }
+    std::vector<simcam::Footprint>& discs = track.at[static_cast<std::size_t>(i)];
+    discs = simcam::footprints(person, i * kStep);
+    if (discs.empty()) continue;
+    for (std::size_t thing = 1; thing < discs.size(); ++thing) {
+      if (!site_.clear(discs[thing].centre, discs[thing].radius + kThingMargin)) return track;
     }
-    track.at[at] = p;
-    track.facing[at] = facing;
     if (first < 0) first = i;
     last = i;
-    if (site_.sees(p, person.height)) {
-      track.seen[at] = true;
+    if (site_.sees(discs.front().centre, person.height)) {
+      track.seen[static_cast<std::size_t>(i)] = true;
       track.seenSeconds += kStep;
     }
   }
   if (first < 0) return track;
-  // Before the first step, the things face the way of the first walk.
-  for (long i = first; i < firstStep; ++i) track.facing[static_cast<std::size_t>(i)] = track.facing[static_cast<std::size_t>(firstStep)];
-  if (reach(person) > 0) {
-    for (long i = first; i <= last; ++i) {
-      const auto at = static_cast<std::size_t>(i);
-      if (!present(track.at[at])) continue;
-      for (const Disc& thing : thingsOf(person, track.at[at], track.facing[at])) {
-        if (!site_.clear(thing.centre, thing.radius)) return track;
-      }
+  // Coming and going unseen, with whatever they push or roll along.
+  auto unseen = [&](long step) {
+    const std::vector<simcam::Footprint>& discs = track.at[static_cast<std::size_t>(step)];
+    for (std::size_t d = 0; d < discs.size(); ++d) {
+      if (!site_.hides(discs[d].centre, person.height, d == 0 ? planned.radius : discs[d].radius)) return false;
     }
-  }
-  const FloorPoint start = track.at[static_cast<std::size_t>(first)], end = track.at[static_cast<std::size_t>(last)];
-  const float extent = std::max(planned.radius, reach(person));
-  const bool arrivesUnseen = person.enter == 0 || site_.hides(start, person.height, extent);
-  const bool leavesUnseen = last == steps - 1 || site_.hides(end, person.height, extent);
+    return true;
+  };
+  const bool arrivesUnseen = person.enter == 0 || unseen(first);
+  const bool leavesUnseen = last == steps - 1 || unseen(last);
   track.sound = arrivesUnseen && leavesUnseen;
   return track;
 }
@@ -128,21 +92,15 @@ bool PeoplePlanner::apart(const Track& a, const Planned& first, const Track& b, 
   const bool together = first.together != 0 && first.together == second.together;
   const float bodies = together ? simcam::bodyRadius(first.person) + simcam::bodyRadius(second.person)
                                 : first.radius + second.radius;
-  const bool things = reach(first.person) > 0 || reach(second.person) > 0;
   for (std::size_t i = 0; i < a.at.size(); ++i) {
-    if (!present(a.at[i]) || !present(b.at[i])) continue;
-    if (distance(a.at[i], b.at[i]) < bodies) return false;
-    if (!things) continue;
-    // Their things against the other's body and things; the bodies are checked above.
-    std::vector<Disc> mine = thingsOf(first.person, a.at[i], a.facing[i]);
-    std::vector<Disc> theirs = thingsOf(second.person, b.at[i], b.facing[i]);
-    const std::size_t ownThings = mine.size(), otherThings = theirs.size();
-    mine.push_back({a.at[i], first.radius});
-    theirs.push_back({b.at[i], second.radius});
+    const std::vector<simcam::Footprint>& mine = a.at[i];
+    const std::vector<simcam::Footprint>& theirs = b.at[i];
+    if (mine.empty() || theirs.empty()) continue;
+    if (distance(mine.front().centre, theirs.front().centre) < bodies) return false;
+    // What either pushes or rolls along against the other's body and things.
     for (std::size_t m = 0; m < mine.size(); ++m) {
-      for (std::size_t t = 0; t < theirs.size(); ++t) {
-        if (m == ownThings && t == otherThings) continue;
-        if (distance(mine[m].centre, theirs[t].centre) < mine[m].radius + theirs[t].radius) return false;
+      for (std::size_t t = m == 0 ? 1 : 0; t < theirs.size(); ++t) {
+        if (distance(mine[m].centre, theirs[t].centre) < mine[m].radius + theirs[t].radius + kThingMargin) return false;
       }
     }
   }
@@ -183,9 +141,10 @@ std::pair<double, double> PeoplePlanner::longestEmptySpan() const {
 void PeoplePlanner::hide(Track& behind, const Planned& who, const Track& inFront, const Planned& other) const {
   const float height = other.person.height, radius = 0.12f * other.person.height * other.person.build;
   for (std::size_t i = 0; i < behind.at.size(); ++i) {
-    if (!behind.seen[i] || !present(inFront.at[i])) continue;
-    const simcam::Vec3 middle{behind.at[i].x, 0.55f * who.person.height, behind.at[i].z};
-    if (site_.blocks(middle, inFront.at[i], radius, height)) {
+    if (!behind.seen[i] || inFront.at[i].empty()) continue;
+    const FloorPoint at = behind.at[i].front().centre;
+    const simcam::Vec3 middle{at.x, 0.55f * who.person.height, at.z};
+    if (site_.blocks(middle, inFront.at[i].front().centre, radius, height)) {
       behind.seen[i] = false;
       behind.seenSeconds -= kStep;
     }

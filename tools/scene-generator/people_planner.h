@@ -9,6 +9,7 @@
 
 #include "random.h"
 #include "simcam/scene.h"
+#include "simcam/scene_check.h"
 #include "site.h"
 
 namespace crowdscope::scenes {
@@ -56,9 +57,10 @@ class PeoplePlanner {
 
  private:
   struct Track {
-    std::vector<FloorPoint> at;      // at each time step; x is NaN while absent
-    std::vector<FloorPoint> facing;  // at each time step, the way the person last walked
-    std::vector<bool> seen;          // at each time step
+    // At each time step: the body's disc, then those of what they push or roll
+    // along (simcam::footprints); none while absent.
+    std::vector<std::vector<simcam::Footprint>> at;
+    std::vector<bool> seen;  // at each time step
     double seenSeconds = 0;
     double neededSeconds = 0;
     bool sound = false;
