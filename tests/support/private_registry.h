@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace crowdscope::testing {
 
@@ -41,6 +42,9 @@ class PrivateRegistry {
   // place and names it, not the link, in its errors. Before the camera is opened.
   void linkSceneFile(const std::string& sceneFile) const;
 
+  // Registers one more module (with niReg, like the others).
+  void addModule(const std::string& library, const std::string& configDir = "") const;
+
  private:
   std::string root_;
   std::string cameraConfigDir_;
@@ -49,5 +53,11 @@ class PrivateRegistry {
 // Build-tree paths of the project's modules and programs.
 std::string simulatedCameraModulePath();
 std::string peopleModulePath();
+// A camera driver module that never finds its device.
+std::string absentCameraModulePath();
+
+// Environment entries for a tracker that load the sensor faults of
+// sensor_faults_preload.cpp, with its settings ("NAME=value") added.
+std::vector<std::string> sensorFaultsEnvironment(const std::vector<std::string>& settings);
 
 }  // namespace crowdscope::testing
