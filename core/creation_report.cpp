@@ -50,7 +50,7 @@ std::string module_registry_path() {
   return std::string(root != nullptr ? root : "") + "/var/lib/ni/modules.xml";
 }
 
-std::string creation_report(XnProductionNodeType type, const XnEnumerationErrors* errors) {
+std::string creation_report(XnProductionNodeType type, XnStatus status, const XnEnumerationErrors* errors) {
   const std::string registry = module_registry_path();
   std::string report;
   std::string tried;
@@ -60,10 +60,12 @@ std::string creation_report(XnProductionNodeType type, const XnEnumerationErrors
     tried += std::string(tried.empty() ? "" : ", ") + module->strVendor + " " + module->strName + " (" +
              xnGetStatusString(xnEnumerationErrorsGetCurrentError(it)) + ")";
   }
-  if (tried.empty()) {
+  if (!tried.empty()) {
+    report += std::string("OpenNI tried these modules for the ") + node_name(type) + ": " + tried + "\n";
+  } else if (status == XN_STATUS_NO_NODE_PRESENT) {
     report += std::string("No module registered in ") + registry + " could give a " + node_name(type) + ".\n";
   } else {
-    report += std::string("OpenNI tried these modules for the ") + node_name(type) + ": " + tried + "\n";
+    report += std::string("The module that OpenNI chose for the ") + node_name(type) + " could not create it.\n";
   }
   for (const std::string& file : registered_module_files(registry)) {
     std::error_code error;

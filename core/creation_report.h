@@ -11,7 +11,9 @@
 // /var/lib/ni/modules.xml without the variable.
 std::string module_registry_path();
 
-// The lines for a node that could not be created: one naming each module tried
-// (from the enumeration errors, which may be empty), one per registered module
-// file that does not exist, then what to check. Each line ends with a newline.
-std::string creation_report(XnProductionNodeType type, const XnEnumerationErrors* errors);
+// The lines for a node whose creation failed with status: the modules tried and
+// why each failed (from the enumeration errors), or that none could give such a
+// node, or that the one chosen failed to create it (such a module says why
+// itself); one per registered module file that does not exist; then what to
+// check. Each line ends with a newline.
+std::string creation_report(XnProductionNodeType type, XnStatus status, const XnEnumerationErrors* errors);

@@ -18,7 +18,7 @@ void create_node(XnContext* context, CreateNode create, XnProductionNodeType typ
   XnEnumerationErrors* errors = nullptr;
   xnEnumerationErrorsAllocate(&errors);
   const XnStatus status = create(context, node, nullptr, errors);
-  if (status != XN_STATUS_OK) fail_on_status(status, step, creation_report(type, errors).c_str());
+  if (status != XN_STATUS_OK) fail_on_status(status, step, creation_report(type, status, errors).c_str());
   xnEnumerationErrorsFree(errors);
 }
 

@@ -17,6 +17,7 @@ using crowdscope::testing::PrivateRegistry;
 using crowdscope::testing::ProcessOptions;
 using crowdscope::testing::TerminalProcess;
 using crowdscope::testing::absentCameraModulePath;
+using crowdscope::testing::freenectBridgeModulePath;
 using crowdscope::testing::peopleModulePath;
 using crowdscope::testing::terminalTrackerPath;
 
@@ -66,15 +67,26 @@ INSTANTIATE_TEST_SUITE_P(
                       return kNoDepth + "No module registered in " + registry + " could give a depth generator.\r\n" +
                              kCheckCamera;
                     }},
-        FailureCase{"CameraUnplugged", Modules::None,
+        FailureCase{"DriverFindsNoDevice", Modules::None,
                     [](const PrivateRegistry& registry) {
-                      registry.addModule(absentCameraModulePath());
+                      registry.add(absentCameraModulePath());
                       return std::string();
                     },
                     [](const std::string&, const std::string&) {
                       return kNoDepth +
                              "OpenNI tried these modules for the depth generator: crowdscope-test AbsentCamera (The "
                              "device is not connected!)\r\n" +
+                             kCheckCamera;
+                    }},
+        FailureCase{"KinectBridgeWithoutAKinect", Modules::None,
+                    [](const PrivateRegistry& registry) {
+                      registry.add(freenectBridgeModulePath());
+                      return std::string();
+                    },
+                    [](const std::string&, const std::string&) {
+                      return "libfreenect bridge: libfreenect found no Kinect\r\n"
+                             "FAILURE: create depth generator - The device is not connected!\r\n"
+                             "The module that OpenNI chose for the depth generator could not create it.\r\n" +
                              kCheckCamera;
                     }},
         FailureCase{"CameraOnly", Modules::CameraOnly, nothing,
@@ -86,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const PrivateRegistry& registry) {
                       const std::string copy = registry.root() + "/libcrowdscope_people.so";
                       std::filesystem::copy_file(peopleModulePath(), copy);
-                      registry.addModule(copy);
+                      registry.add(copy);
                       std::filesystem::remove(copy);
                       return copy;
                     },

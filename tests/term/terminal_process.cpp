@@ -53,7 +53,6 @@ void use_resolver_configuration(const std::string& file) {
   } else if (options.output == StandardOutput::Closed) {
     close(STDOUT_FILENO);
   }
-  for (const std::string& entry : options.environment) putenv(const_cast<char*>(entry.c_str()));
   if (options.input == StandardInput::DevNull) {
     const int devNull = open("/dev/null", O_RDONLY);
     dup2(devNull, STDIN_FILENO);
@@ -69,6 +68,7 @@ void use_resolver_configuration(const std::string& file) {
     raise(SIGINT);
   }
   setenv("OPEN_NI_INSTALL_PATH", options.openNiInstallPath.c_str(), 1);
+  for (const std::string& entry : options.environment) putenv(const_cast<char*>(entry.c_str()));
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& argument : options.arguments) {
     argv.push_back(const_cast<char*>(argument.c_str()));

@@ -26,7 +26,7 @@ enum class StandardOutput {
 struct ProcessOptions {
   std::vector<std::string> arguments;  // after the program name
   std::string openNiInstallPath;       // OPEN_NI_INSTALL_PATH of the child
-  std::vector<std::string> environment;  // more "NAME=value" entries for the child
+  std::vector<std::string> environment;  // more of the child's environment, "NAME=value"
   StandardInput input = StandardInput::Terminal;
   StandardOutput output = StandardOutput::Terminal;
   // When set: the child runs in a mount namespace of its own in which this file

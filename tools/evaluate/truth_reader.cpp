@@ -1,5 +1,8 @@
 #include "truth_reader.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <sstream>
 #include <stdexcept>
 
@@ -93,12 +96,10 @@ bool TruthReader::readMap(std::ifstream& file, const std::string& path, uint32_t
 bool TruthReader::readNext(TruthFrame& frame) {
   std::string keyword;
   while (truth_ >> keyword && keyword == "floor") readFloor();
-  uint64_t timestamp = 0;
   size_t people = 0;
-  if (!truth_ || keyword != "frame" || !(truth_ >> frame.id >> timestamp >> frame.floorPixels)) return false;
+  if (!truth_ || keyword != "frame" || !(truth_ >> frame.id >> frame.timestamp >> frame.floorPixels)) return false;
   frame.movedPixels = 0;
-  if (version_ >= 3 && !(truth_ >> frame.movedPixels)) return false;
-  if (!(truth_ >> people)) return false;
+  if (!(truth_ >> people) || (version_ >= 3 && !(truth_ >> frame.movedPixels))) return false;
   frame.floor = floor_;
   std::string line;
   std::getline(truth_, line);
@@ -113,6 +114,21 @@ bool TruthReader::readNext(TruthFrame& frame) {
   if (!readMap(personMap_, personMapPath_, frame.id, frame.personIds)) return false;
   frame.objectIds.clear();
   return !objectMapPath_.empty() ? readMap(objectMap_, objectMapPath_, frame.id, frame.objectIds) : true;
+}
+
+void TruthReader::release(const std::string& path, std::ifstream& file) {
+  const std::streamoff read = file.tellg();
+  if (read <= 0) return;
+  const int fd = open(path.c_str(), O_WRONLY);
+  if (fd < 0) return;
+  // Where the file system cannot punch holes, the space is simply kept.
+  fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, read);
+  close(fd);
+}
+
+void TruthReader::releaseReadMaps() {
+  release(personMapPath_, personMap_);
+  if (!objectMapPath_.empty()) release(objectMapPath_, objectMap_);
 }
 
 bool TruthReader::seek(uint32_t frameId, TruthFrame& frame) {

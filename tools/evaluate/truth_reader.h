@@ -22,15 +22,22 @@ class TruthReader {
   TruthReader(const std::string& truthPath, const std::string& personMapPath, size_t pixels,
               const std::string& objectMapPath = "");
 
+  size_t pixels() const { return pixels_; }
+
   // Reads on to the record of frameId, skipping frames never delivered; false
   // when the files end first.
   bool seek(uint32_t frameId, TruthFrame& frame);
+
+  // Gives the disk space of the maps read so far back to the file system (a
+  // minute of a scene's maps is a gigabyte); the files keep their size.
+  void releaseReadMaps();
 
  private:
   bool readNext(TruthFrame& frame);
   void readFloor();
   PersonInView parsePerson(const std::string& line, uint32_t frameId) const;
   bool readMap(std::ifstream& file, const std::string& path, uint32_t frameId, std::vector<uint16_t>& map);
+  static void release(const std::string& path, std::ifstream& file);
   [[noreturn]] void malformed(const std::string& what) const;
 
   std::string truthPath_;
