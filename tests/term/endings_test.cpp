@@ -180,16 +180,12 @@ TEST_F(Endings, QuitPutsTheTerminalBackBeforeItsUsualEnd) {
 // it then gets sends nothing.
 TEST_F(Endings, NoMessageGoesOutAfterTheInterrupt) {
   TerminalProcess tracker(terminalTrackerPath(), options("person_then_stall.yaml"));
-  ASSERT_TRUE(tracker.waitFor("users[*", kStartMs)) << tracker.output();
-  // The stall begins after three seconds: the messages stop.
-  size_t seen = receiver.count();
-  ASSERT_TRUE(waitUntil(10s, [&] {
-    std::this_thread::sleep_for(300ms);
-    const size_t now = receiver.count();
-    const bool quiet = now == seen;
-    seen = now;
-    return quiet;
-  }));
+  // Frame 90, at three seconds, is the last before the stall: the loop then
+  // sits in the wait, and what was sent before has arrived.
+  ASSERT_TRUE(tracker.waitFor("  3.00 s  floor[*]  users[*", kStartMs)) << tracker.output();
+  std::this_thread::sleep_for(500ms);
+  const size_t seen = receiver.count();
+  ASSERT_GT(seen, 0u);
   tracker.signal(SIGINT);
   EXPECT_EQ(tracker.waitForExit(kExitMs), 0) << tracker.output();
   EXPECT_EQ(receiver.stop().size(), seen);
