@@ -4,7 +4,6 @@
 #include <yaml-cpp/yaml.h>
 
 #include <signal.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -22,6 +22,7 @@
 #include "people_analyzer.h"
 #include "simcam/scene_check.h"
 #include "simcam/scene_file.h"
+#include "temporary_folder.h"
 #include "truth_reader.h"
 
 namespace crowdscope::evaluate {
@@ -98,39 +99,38 @@ std::string createdFolder(const std::string& folder) {
 // temporary one removed with its contents.
 class Workspace {
  public:
-  explicit Workspace(const std::string& keepFolder) : path_(keepFolder) {
-    if (!keepFolder.empty()) {
-      createdFolder(keepFolder);
-      return;
+  explicit Workspace(const std::string& keepFolder) {
+    if (keepFolder.empty()) {
+      temporary_.emplace();
+      path_ = temporary_->path();
+    } else {
+      path_ = createdFolder(keepFolder);
     }
-    std::string pattern = (fs::temp_directory_path() / "crowdscope-evaluate-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("cannot create a temporary folder for the ground truth");
-    }
-    path_ = pattern;
-    temporary_ = true;
   }
-  ~Workspace() {
-    std::error_code ignored;
-    if (temporary_) fs::remove_all(path_, ignored);
-  }
-  Workspace(const Workspace&) = delete;
-  Workspace& operator=(const Workspace&) = delete;
 
   std::string file(const char* name) const { return (fs::path(path_) / name).string(); }
 
  private:
+  std::optional<crowdscope::testing::TemporaryFolder> temporary_;
   std::string path_;
-  bool temporary_ = false;
+};
+
+// The ground truth of a run: files of the evaluation's own, given back to the
+// file system as they are read, or files to leave as they are (kept, or
+// beside a recording).
+struct TruthFiles {
+  std::string truth;
+  std::string personMap;
+  bool releaseAsRead = false;
 };
 
 // Scores the module on the frames of an opened session against the truth of
 // those frames; frames 0: until the camera's end of file.
-Evaluation score(OpenNiSession& session, const std::string& truthPath, const std::string& personMapPath, int frames,
-                 const pictures::DepthScale& scale, const Workspace& workspace, const EvaluationOptions& options) {
+Evaluation score(OpenNiSession& session, const TruthFiles& files, int frames, const pictures::DepthScale& scale,
+                 const Workspace& workspace, const EvaluationOptions& options) {
   if (session.status() != XN_STATUS_OK) throw std::runtime_error(statusText("bring-up", session.status()));
 
-  TruthReader truth(truthPath, personMapPath, size_t(kWidth) * kHeight);
+  TruthReader truth(files.truth, files.personMap, size_t(kWidth) * kHeight);
   Scorer scorer(kWidth, kHeight);
   SceneMetaData sceneMetaData;
   XnSceneMetaData* labels = sceneMetaData.get();
@@ -173,7 +173,7 @@ Evaluation score(OpenNiSession& session, const std::string& truthPath, const std
       throw std::runtime_error("the ground truth has no record of frame " +
                                std::to_string(xnGetFrameID(session.depth())));
     }
-    if (options.keepFolder.empty() && frame % kFramesPerSecond == 0) truth.releaseReadMaps();
+    if (files.releaseAsRead && frame % kFramesPerSecond == 0) truth.releaseReadMaps();
     const FrameFaults& faults = scorer.addFrame(labels->pData, truthFrame, hasFloor ? &reported : nullptr);
     if (labelFile) labelFile->write(truthFrame.id, truthFrame.timestamp, labels->pData);
     if (events) events->write(truthFrame, faults);
@@ -199,7 +199,8 @@ Evaluation run(const std::string& sceneText, const CheckedScene& checked, const 
   const std::string truthPath = workspace.file("truth.txt");
   const std::string personMapPath = workspace.file("persons.bin");
   OpenNiSession session(evaluationScene(sceneText, truthPath, personMapPath));
-  return score(session, truthPath, personMapPath, checked.frames, depthScale(checked.scene), workspace, options);
+  const TruthFiles files{truthPath, personMapPath, options.keepFolder.empty()};
+  return score(session, files, checked.frames, depthScale(checked.scene), workspace, options);
 }
 
 bool isRecording(const std::string& path) { return fs::path(path).extension() == ".oni"; }
@@ -217,7 +218,7 @@ Evaluation evaluateRecording(const std::string& path, const EvaluationOptions& o
   const Workspace workspace(options.keepFolder);
   OpenNiSession session(OpenNiSession::Recording{fs::absolute(path).string()});
   try {
-    return score(session, truthPath, personMapPath, options.frames, {500, 10000}, workspace, options);
+    return score(session, {truthPath, personMapPath}, options.frames, {500, 10000}, workspace, options);
   } catch (const std::runtime_error& error) {
     throw std::runtime_error(path + ": " + error.what());
   }

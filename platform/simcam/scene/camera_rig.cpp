@@ -21,7 +21,8 @@ Rotation orientation(float tiltDegrees, float rollDegrees) {
 CameraRig::CameraRig(const CameraPose& pose)
     : position_{0, pose.height, 0},
       cameraToWorld_(orientation(pose.tilt, pose.roll)),
-      columnStep_(static_cast<float>(1.0 / focalLength()) * cameraToWorld_.x) {}
+      columnStep_(static_cast<float>(1.0 / focalLength()) * cameraToWorld_.x),
+      rowStep_(static_cast<float>(-1.0 / focalLength()) * cameraToWorld_.y) {}
 
 Vec3 CameraRig::rowStart(int row) const {
   const float f = static_cast<float>(focalLength());
