@@ -81,7 +81,7 @@ TEST_F(TruthFiles, VersionOneTakesEveryoneAsWholeAndUnhidden) {
 }
 
 TEST_F(TruthFiles, RejectsFilesItCannotRead) {
-  writeTruth(3, "2 9 1", "1 4 0");
+  writeTruth(4, "2 9 1", "1 4 0");
   EXPECT_THROW(reader(), std::runtime_error);
 
   // A version 1 line in a version 2 file, a body neither whole nor cut, a

@@ -30,7 +30,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"NotYaml", "camera: {height: 2.3\npeople: [\n", "2: not valid YAML: end of map flow not found"},
         BadScene{"NotAMapping", "- 1\n- 2\n", "1: the scene: expected a mapping of keys, got a list"},
         BadScene{"UnknownKey", "camera:\n  hieght: 2.3\n",
-                 "2: camera: unknown key 'hieght' (known keys: height, tilt, roll)"},
+                 "2: camera: unknown key 'hieght' (known keys: height, tilt, roll, bumps)"},
         BadScene{"KeyTwice", "camera: {height: 2.3}\nfloor: true\ncamera: {tilt: 30}\n",
                  "3: the key 'camera' is given twice"},
         BadScene{"NotANumber", "people:\n  - path: [[0, 3]]\n    leave: 5\n    speed: fast\n",
@@ -46,7 +46,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "2: people[0].path: the person would leave at once: give a 'wait', a 'leave' time or more waypoints"},
         BadScene{"FaultWithoutStatus", "faults:\n  fail_updates:\n    - {frame: 3}\n",
                  "3: faults.fail_updates[0]: the key 'status' is missing"},
-        BadScene{"UnknownPacing", "pacing: fast\n", "1: pacing: expected real-time or unpaced, got 'fast'"}),
+        BadScene{"UnknownPacing", "pacing: fast\n", "1: pacing: expected real-time or unpaced, got 'fast'"},
+        BadScene{"UnknownMaterial", "walls:\n  - {from: [0, 5], to: [1, 5], material: wood}\n",
+                 "2: walls[0].material: expected matte or dark or glossy or glass, got 'wood'"},
+        BadScene{"EffectOfTheOtherProfile", "sensor:\n  profile: time-of-flight\n  effects: {projector_shadow: off}\n",
+                 "3: sensor.effects (time-of-flight): unknown key 'projector_shadow' (known keys: flying_pixels, "
+                 "multipath, distance_holes, range_fade)"},
+        BadScene{"BumpWithoutTime", "camera:\n  bumps:\n    - {tilt: 2}\n", "3: camera.bumps[0]: the key 'time' is missing"}),
     CaseName());
 
 TEST(SceneFile, TruthFileThatCannotBeWrittenFailsCreation) {

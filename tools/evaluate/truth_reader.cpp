@@ -7,9 +7,11 @@ namespace crowdscope::evaluate {
 namespace {
 
 // Version 2 adds each person's silhouette and whether the body lies wholly
-// inside the picture.
+// inside the picture; version 3 the moved objects' readings of a frame, each
+// person's height and carried pixels, and a floor line again wherever the floor
+// changes (a bumped camera).
 constexpr int kOldestVersion = 1;
-constexpr int kNewestVersion = 2;
+constexpr int kNewestVersion = 3;
 
 }  // namespace
 
@@ -24,12 +26,12 @@ TruthReader::TruthReader(const std::string& truthPath, const std::string& person
       floor_.point.x >> floor_.point.y >> floor_.point.z;
   if (!truth_ || magic != "crowdscope-simcam-truth" || version_ < kOldestVersion ||
       version_ > kNewestVersion || keyword != "floor") {
-    throw std::runtime_error(truthPath + " is not a ground-truth file of version 1 or 2");
+    throw std::runtime_error(truthPath + " is not a ground-truth file of version 1, 2 or 3");
   }
 }
 
-// "person ID FX FY FZ COLUMN ROW DEPTH X Y Z PIXELS", and in version 2
-// " SILHOUETTE WHOLE".
+// "person ID FX FY FZ COLUMN ROW DEPTH X Y Z PIXELS", in version 2 and later
+// " SILHOUETTE WHOLE", in version 3 " HEIGHT CARRIED".
 PersonInView TruthReader::parsePerson(const std::string& line, uint32_t frameId) const {
   std::istringstream in(line);
   std::string keyword;
@@ -43,6 +45,9 @@ PersonInView TruthReader::parsePerson(const std::string& line, uint32_t frameId)
   person.silhouette = pixels;
   int whole = 1;
   if (version_ >= 2) in >> person.silhouette >> whole;
+  double height = 0;
+  uint32_t carried = 0;
+  if (version_ >= 3) in >> height >> carried;
   if (!in || keyword != "person" || id < 1 || id > 65535 || (whole != 0 && whole != 1) ||
       !(in >> std::ws).eof()) {
     throw std::runtime_error(truthPath_ + ": frame " + std::to_string(frameId) +
@@ -57,8 +62,13 @@ bool TruthReader::readNext(TruthFrame& frame) {
   std::string keyword;
   uint64_t timestamp = 0;
   size_t people = 0;
-  if (!(truth_ >> keyword >> frame.id >> timestamp >> frame.floorPixels >> people) ||
-      keyword != "frame") {
+  uint32_t moved = 0;
+  while (truth_ >> keyword && keyword == "floor") {
+    truth_ >> floor_.normal.x >> floor_.normal.y >> floor_.normal.z >> floor_.point.x >> floor_.point.y >>
+        floor_.point.z;
+  }
+  if (!(truth_ >> frame.id >> timestamp >> frame.floorPixels >> people) || keyword != "frame" ||
+      (version_ >= 3 && !(truth_ >> moved))) {
     return false;
   }
   std::string line;

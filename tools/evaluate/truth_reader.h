@@ -26,6 +26,7 @@ class TruthReader {
   // in seek.
   TruthReader(const std::string& truthPath, const std::string& personMapPath, size_t pixels);
 
+  // The floor of the frame read last (a bumped camera moves it).
   const FloorPlane& floor() const { return floor_; }
 
   // Reads on to the record of frameId, skipping frames never delivered; false

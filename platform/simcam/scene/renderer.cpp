@@ -8,6 +8,7 @@
 #include "body.h"
 #include "camera_rig.h"
 #include "person_motion.h"
+#include "room.h"
 #include "sensor_model.h"
 #include "shapes.h"
 #include "simcam/pinhole.h"
@@ -60,6 +61,12 @@ constexpr int kCanvasRows = kBandRows + 2;
 constexpr int kBlock = 8;  // columns; divides the image's width
 static_assert(kWidth % kBlock == 0);
 
+// The floor (y = 0) in the camera's real-world axes, normal upwards, mm.
+Plane floorSeenBy(const CameraRig& rig) {
+  const Vec3 up = rig.toCamera(rig.position() + Vec3{0, 1, 0});
+  return {up, 1000.0f * rig.toCamera({0, 0, 0})};
+}
+
 struct RowRange {
   int first = 0, last = -1;  // inclusive
 };
@@ -77,7 +84,7 @@ struct DrawnPerson {
   ScreenRect headRect;
   std::array<std::optional<UprightCylinderHit>, 4> limbs;  // neck, torso, legs
   std::array<ScreenRect, 4> limbRects;
-  int top = 0, bottom = -1;      // rows the body's shapes may cover
+  int top = 0, bottom = -1;      // rows the body may show in: those its shapes may cover, and one beside
   std::uint32_t silhouette = 0;  // pixels the body covers in front of the room
   bool touchesBorder = false;    // a silhouette pixel lies on the image's border
   Accumulator visible;
@@ -91,26 +98,28 @@ struct Canvas {
   float* depth;                // nearest surface so far
   std::uint16_t* occupant;     // the person it belongs to, or 0
   std::uint16_t* coveredBy;    // the last person whose silhouette covers the pixel
+  std::uint8_t* material;      // the nearest surface's Material
   const float* room;           // the static room alone, the whole image
   ColumnSpan* personColumns;   // kHeight: the columns the drawn person's shapes may cover
 };
 
 // One shape of a person over the rows of the canvas it may cover: a nearer hit
-// takes the pixel, and every hit in front of the room joins the person's
-// silhouette (once, however many of their shapes cover it).
+// takes the pixel, with the shape's material, and every hit in front of the room
+// joins the person's silhouette (once, however many of their shapes cover it).
 template <class Hit>
 struct DrawShape {
   // kBlock pixels from column `first` on; returns how many join the silhouette.
   CROWDSCOPE_LOOP_BODY static std::uint32_t drawBlock(const Hit& hit, Vec3 rowStart, Vec3 step, int first,
-                                                      std::uint16_t who, float* __restrict z,
+                                                      std::uint16_t who, std::uint8_t surface, float* __restrict z,
                                                       std::uint16_t* __restrict owner, std::uint16_t* __restrict mine,
-                                                      const float* __restrict room) {
+                                                      std::uint8_t* __restrict material, const float* __restrict room) {
     std::uint32_t covered = 0;
     for (int i = 0; i < kBlock; ++i) {
       const float t = hit(rowStart + static_cast<float>(first + i) * step);
       const bool nearer = t < z[i];
       z[i] = pick(nearer, t, z[i]);
       owner[i] = static_cast<std::uint16_t>(owner[i] + nearer * (who - owner[i]));
+      material[i] = static_cast<std::uint8_t>(material[i] + nearer * (surface - material[i]));
       const bool own = t < room[i];
       covered += own & (mine[i] != who);
       mine[i] = static_cast<std::uint16_t>(mine[i] + own * (who - mine[i]));
@@ -118,9 +127,10 @@ struct DrawShape {
     return covered;
   }
 
-  CROWDSCOPE_LOOP_BODY static void run(const Hit& hit, const CameraRig& rig, ScreenRect rect, const Canvas& canvas,
-                                       DrawnPerson& person) {
+  CROWDSCOPE_LOOP_BODY static void run(const Hit& hit, Material surface, const CameraRig& rig, ScreenRect rect,
+                                       const Canvas& canvas, DrawnPerson& person) {
     const std::uint16_t who = person.id;
+    const auto shade = static_cast<std::uint8_t>(surface);
     const Vec3 step = rig.columnStep();
     const int top = std::max(rect.top, canvas.canvasTop);
     const int bottom = std::min(rect.bottom, canvas.canvasTop + kCanvasRows - 1);
@@ -130,6 +140,7 @@ struct DrawShape {
       float* z = canvas.depth + first;
       std::uint16_t* owner = canvas.occupant + first;
       std::uint16_t* mine = canvas.coveredBy + first;
+      std::uint8_t* material = canvas.material + first;
       const float* room = canvas.room + row * kWidth;
       const ColumnSpan exact = hit.columns(start, step, rect.left, rect.right);
       if (exact.first > exact.last) continue;
@@ -138,13 +149,20 @@ struct DrawShape {
       const ColumnSpan span{exact.first / kBlock * kBlock, exact.last / kBlock * kBlock + kBlock - 1};
       std::uint32_t covered = 0;
       for (int block = span.first; block <= span.last; block += kBlock) {
-        covered += drawBlock(hit, start, step, block, who, z + block, owner + block, mine + block, room + block);
+        covered += drawBlock(hit, start, step, block, who, shade, z + block, owner + block, mine + block,
+                             material + block, room + block);
+      }
+      // A reading may show what a neighbouring pixel shows (a jittering edge):
+      // a row's columns of the person take in those of the rows beside it, a
+      // pixel wider.
+      const ColumnSpan wider{std::max(span.first - 1, 0), std::min(span.last + 1, kWidth - 1)};
+      for (int near = std::max(row - 1, canvas.band.first); near <= std::min(row + 1, canvas.band.last); ++near) {
+        ColumnSpan& columns = canvas.personColumns[near];
+        columns.first = std::min(columns.first, wider.first);
+        columns.last = std::max(columns.last, wider.last);
       }
       if (row < canvas.band.first || row > canvas.band.last) continue;  // counted by the band it belongs to
       person.silhouette += covered;
-      ColumnSpan& columns = canvas.personColumns[row];
-      columns.first = std::min(columns.first, span.first);
-      columns.last = std::max(columns.last, span.last);
       const bool edgeRow = row == 0 || row == kHeight - 1;
       person.touchesBorder = person.touchesBorder || (span.first == 0 && mine[0] == who) ||
                              (span.last == kWidth - 1 && mine[kWidth - 1] == who) ||
@@ -156,9 +174,13 @@ struct DrawShape {
 // The room as the camera sees it now, in the rows of a canvas.
 struct ClearCanvas {
   CROWDSCOPE_LOOP_BODY static void run(const float* __restrict room, const std::uint8_t* __restrict roomIsFloor,
-                                       bool hideFloor, int pixels, float* __restrict depth) {
+                                       const std::uint8_t* __restrict roomMaterial, bool hideFloor, int pixels,
+                                       float* __restrict depth, std::uint8_t* __restrict material) {
     const int hide = hideFloor;
-    for (int p = 0; p < pixels; ++p) depth[p] = pick(hide & roomIsFloor[p], kMiss, room[p]);
+    for (int p = 0; p < pixels; ++p) {
+      depth[p] = pick(hide & roomIsFloor[p], kMiss, room[p]);
+      material[p] = roomMaterial[p];
+    }
   }
 };
 
@@ -188,17 +210,31 @@ struct SumPerson {
   }
 };
 
+// What the pixel a reading was taken from shows: of `values` (pointing at the
+// reading's pixel, in a buffer of whole rows), the value of that pixel.
+template <class T>
+CROWDSCOPE_LOOP_BODY int shownBy(const T* values, int p, std::uint8_t source) {
+  int shown = values[p];
+  const int offsets[5] = {0, -1, 1, -kWidth, kWidth};
+  for (int k = fromLeft; k <= fromBelow; ++k) shown = source == k ? values[p + offsets[k]] : shown;
+  return shown;
+}
+
 // The person map (who each reading shows) and the readings of the floor, over
-// `pixels` pixels.
+// the whole rows of `pixels` pixels. occupant and roomIsFloor also hold the row
+// above and the row below, where a reading may come from.
 struct MapPeople {
-  CROWDSCOPE_LOOP_BODY static std::uint32_t run(const std::uint16_t* depth, const std::uint16_t* occupant,
-                                                const std::uint8_t* roomIsFloor, int pixels,
-                                                std::uint16_t* personIds) {
+  CROWDSCOPE_LOOP_BODY static std::uint32_t run(const std::uint16_t* __restrict depth,
+                                                const std::uint8_t* __restrict source,
+                                                const std::uint16_t* __restrict occupant,
+                                                const std::uint8_t* __restrict roomIsFloor, int pixels,
+                                                std::uint16_t* __restrict personIds) {
     std::uint32_t floorPixels = 0;
     for (int p = 0; p < pixels; ++p) {
       const int reading = depth[p] != 0;
-      personIds[p] = static_cast<std::uint16_t>(reading * occupant[p]);
-      floorPixels += static_cast<std::uint32_t>(reading & (occupant[p] == 0) & roomIsFloor[p]);
+      const int who = shownBy(occupant, p, source[p]);
+      personIds[p] = static_cast<std::uint16_t>(reading * who);
+      floorPixels += static_cast<std::uint32_t>(reading & (who == 0) & shownBy(roomIsFloor, p, source[p]));
     }
     return floorPixels;
   }
@@ -208,52 +244,43 @@ struct MapPeople {
 
 struct Renderer::Impl {
   Scene scene;
-  CameraRig rig;
   InstructionSet instructions;
-  std::vector<float> roomDepth;  // metres, the static room alone
-  std::vector<std::uint8_t> roomIsFloor;
-  // One band's canvas: depth in metres, the person each pixel shows (or 0), and
-  // the last person whose silhouette covers it.
+  CameraPose pose;  // the pose the room was rendered from
+  CameraRig rig;
+  RoomImage room;  // the static room alone
+  // One band's canvas: depth in metres, the person each pixel shows (or 0), the
+  // last person whose silhouette covers it, and the nearest surface's material.
   std::vector<float> depth;
   std::vector<std::uint16_t> occupant;
   std::vector<std::uint16_t> coveredBy;
+  std::vector<std::uint8_t> material;
+  std::vector<std::uint8_t> source;  // the band's ReadingSource
   std::vector<DrawnPerson> drawn;         // the people in view this frame
   std::vector<ColumnSpan> personColumns;  // kHeight per person of the scene
   DepthSensor sensor;
 
   Impl(const Scene& s, InstructionSet requested)
       : scene(s),
-        rig(s.camera),
         instructions(usableInstructionSet(requested)),
-        roomDepth(kPixels),
-        roomIsFloor(kPixels),
+        pose(s.camera),
+        rig(pose),
         depth(kCanvasRows * kWidth),
         occupant(kCanvasRows * kWidth),
         coveredBy(kCanvasRows * kWidth),
+        material(kCanvasRows * kWidth),
+        source(kBandRows * kWidth),
         personColumns(s.people.size() * kHeight),
         sensor(s.sensor, instructions) {
     drawn.reserve(s.people.size());
-    renderRoom();
+    renderRoom(scene, rig, room);
   }
 
-  void renderRoom() {
-    const Vec3 origin = rig.position();
-    for (int row = 0; row < kHeight; ++row) {
-      for (int column = 0; column < kWidth; ++column) {
-        const Vec3 ray = rig.ray(column, row);
-        const float floorHit = scene.floor ? hitFloor(origin, ray) : kMiss;
-        float nearest = floorHit;
-        for (const Wall& wall : scene.walls) nearest = std::min(nearest, hitWall(wall, origin, ray));
-        for (const Box& box : scene.boxes) nearest = std::min(nearest, hitBox(box, origin, ray));
-        for (const Pillar& pillar : scene.pillars) {
-          const UprightCylinder shape{pillar.center, {0, 1}, pillar.radius, pillar.radius, 0, pillar.height};
-          nearest = std::min(nearest, UprightCylinderHit(shape, origin)(ray));
-        }
-        const int p = row * kWidth + column;
-        roomDepth[p] = nearest;
-        roomIsFloor[p] = nearest != kMiss && nearest == floorHit;
-      }
-    }
+  // A bumped camera sees the room anew.
+  void usePose(const CameraPose& now) {
+    if (now.tilt == pose.tilt && now.roll == pose.roll && now.pan == pose.pan) return;
+    pose = now;
+    rig = CameraRig(pose);
+    renderRoom(scene, rig, room);
   }
 
   double sceneTime(std::uint64_t timestamp) const {
@@ -286,6 +313,8 @@ struct Renderer::Impl {
         person.bottom = std::max(person.bottom, person.limbRects[k].bottom);
       }
       if (person.top > person.bottom) continue;  // wholly outside the image
+      person.top = std::max(person.top - 1, 0);  // readings of the rows beside may show them
+      person.bottom = std::min(person.bottom + 1, kHeight - 1);
       ColumnSpan* columns = &personColumns[i * kHeight];
       std::fill(columns + person.top, columns + person.bottom + 1, ColumnSpan{kWidth, -1});
       drawn.push_back(std::move(person));
@@ -297,28 +326,33 @@ struct Renderer::Impl {
     const int first = std::max(canvasTop, 0);
     const int end = std::min(canvasTop + kCanvasRows, kHeight);  // rows past the image stay unused
     const int offset = (first - canvasTop) * kWidth;
-    runLoop<ClearCanvas>(instructions, &roomDepth[first * kWidth], &roomIsFloor[first * kWidth], hideFloor,
-                         (end - first) * kWidth, &depth[offset]);
+    runLoop<ClearCanvas>(instructions, &room.depth[first * kWidth], &room.isFloor[first * kWidth],
+                         &room.material[first * kWidth], hideFloor, (end - first) * kWidth, &depth[offset],
+                         &material[offset]);
     std::fill(occupant.begin(), occupant.end(), 0);
     std::fill(coveredBy.begin(), coveredBy.end(), 0);
 
     for (DrawnPerson& person : drawn) {
       if (person.bottom < canvasTop || person.top > canvasTop + kCanvasRows - 1) continue;
-      const Canvas canvas{canvasTop,        band, depth.data(), occupant.data(), coveredBy.data(), roomDepth.data(),
-                          &personColumns[person.index * kHeight]};
-      runLoop<DrawShape<SphereHit>>(instructions, person.head, rig, person.headRect, canvas, person);
+      const Canvas canvas{canvasTop,       band,           depth.data(),
+                          occupant.data(), coveredBy.data(), material.data(),
+                          room.depth.data(), &personColumns[person.index * kHeight]};
+      runLoop<DrawShape<SphereHit>>(instructions, person.head, Material::matte, rig, person.headRect, canvas, person);
       for (std::size_t k = 0; k < person.limbs.size(); ++k) {
-        runLoop<DrawShape<UprightCylinderHit>>(instructions, *person.limbs[k], rig, person.limbRects[k], canvas,
-                                               person);
+        runLoop<DrawShape<UprightCylinderHit>>(instructions, *person.limbs[k], Material::matte, rig,
+                                               person.limbRects[k], canvas, person);
       }
     }
 
     const int bandStart = band.first * kWidth;
     const int bandPixels = kBandRows * kWidth;
-    sensor.read(frame.id, band.first, band.last, &depth[(band.first - canvasTop) * kWidth], &frame.depth[bandStart]);
-    frame.floorPixels +=
-        runLoop<MapPeople>(instructions, &frame.depth[bandStart], &occupant[(band.first - canvasTop) * kWidth],
-                           &roomIsFloor[bandStart], bandPixels, &frame.personIds[bandStart]);
+    const int bandInCanvas = (band.first - canvasTop) * kWidth;
+    const SensorView view{&depth[bandInCanvas], &material[bandInCanvas], &room.depth[bandStart],
+                          room.multipath.empty() ? nullptr : &room.multipath[bandStart]};
+    sensor.read(frame.id, band.first, band.last, view, &frame.depth[bandStart], source.data());
+    frame.floorPixels += runLoop<MapPeople>(instructions, &frame.depth[bandStart], source.data(),
+                                            &occupant[bandInCanvas], &room.isFloor[bandStart], bandPixels,
+                                            &frame.personIds[bandStart]);
     for (DrawnPerson& person : drawn) {
       const RowRange rows{std::max(person.top, band.first), std::min(person.bottom, band.last)};
       if (rows.first > rows.last) continue;
@@ -346,6 +380,7 @@ struct Renderer::Impl {
       truth.pixels = static_cast<std::uint32_t>(sum.pixels);
       truth.silhouettePixels = person.silhouette;
       truth.wholeInView = !person.touchesBorder;
+      truth.height = 1000.0f * scene.people[person.index].height;
       frame.people.push_back(truth);
     }
   }
@@ -359,8 +394,10 @@ void Renderer::render(std::uint32_t frameId, std::uint64_t timestamp, Frame& fra
   Impl& r = *impl_;
   const double t = r.sceneTime(timestamp);
   const bool hideFloor = r.floorHidden(t);
+  r.usePose(poseAt(r.scene, t));
   frame.id = frameId;
   frame.timestamp = timestamp;
+  frame.floor = floorSeenBy(r.rig);
   frame.depth.resize(kPixels);
   frame.personIds.resize(kPixels);
   frame.floorPixels = 0;
@@ -369,11 +406,7 @@ void Renderer::render(std::uint32_t frameId, std::uint64_t timestamp, Frame& fra
   r.collectTruth(frame);
 }
 
-Plane Renderer::floorPlane() const {
-  const CameraRig& rig = impl_->rig;
-  const Vec3 up = rig.toCamera(rig.position() + Vec3{0, 1, 0});
-  return {up, 1000.0f * rig.toCamera({0, 0, 0})};
-}
+Plane Renderer::floorPlane() const { return floorSeenBy(CameraRig(impl_->scene.camera)); }
 
 InstructionSet Renderer::instructionSet() const { return impl_->instructions; }
 
