@@ -45,11 +45,11 @@ class TruthFiles : public ::testing::Test {
   // Frame 7 of a file of the version, its people's lines ending in these fields.
   void writeTruth(int version, const std::string& person3, const std::string& person5,
                   const std::string& rest = "") {
-    const std::string moved = version >= 3 ? " 1" : "";
+    const std::string moved = version >= 3 ? " 31" : "";
     std::ofstream truth(truthPath_);
     truth << "crowdscope-simcam-truth " << version << "\n"
           << "floor 0.000000 0.939693 0.342020 0.0 -2161.3 -786.6\n"
-          << "frame 7 233333 120000" << moved << " 2\n"
+          << "frame 7 233333 120000 2" << moved << "\n"
           << "person 3 -1800.0 0.0 3000.0 100.50 200.25 3400.0 -1700.0 100.0 3400.0 " << person3 << "\n"
           << "person 5 600.0 0.0 3900.0 400.00 210.00 4100.0 650.0 90.0 4100.0 " << person5 << "\n"
           << rest;
@@ -67,13 +67,13 @@ class TruthFiles : public ::testing::Test {
 TEST_F(TruthFiles, VersionThreeFollowsTheFloorAndTellsMovedObjects) {
   writeTruth(3, "2 9 1 1750.0 0", "1 4 0 1120.5 1",
              "floor 0.017452 0.939550 0.341968 0.0 -2150.0 -780.0\n"
-             "frame 8 266666 118000 0 0\n");
+             "frame 8 266666 118000 0 12\n");
   writeMap(objectMapPath_, {{0, 0, 0, 1}, {0, 0, 0, 0}});
   TruthReader truth = reader(true);
   TruthFrame frame;
   ASSERT_TRUE(truth.seek(7, frame));
   EXPECT_DOUBLE_EQ(frame.floor.point.y, -2161.3);
-  EXPECT_EQ(frame.movedPixels, 1u);
+  EXPECT_EQ(frame.movedPixels, 31u);
   ASSERT_EQ(frame.people.size(), 2u);
   EXPECT_EQ(frame.people[0].id, 3);
   EXPECT_EQ(frame.people[0].pixels, 2u);
@@ -91,6 +91,7 @@ TEST_F(TruthFiles, VersionThreeFollowsTheFloorAndTellsMovedObjects) {
   EXPECT_DOUBLE_EQ(frame.floor.point.y, -2150.0);
   EXPECT_DOUBLE_EQ(frame.floor.normal.x, 0.017452);
   EXPECT_TRUE(frame.people.empty());
+  EXPECT_EQ(frame.movedPixels, 12u);
   EXPECT_EQ(frame.personIds, (std::vector<uint16_t>{3, 5, 5, 0}));
 }
 

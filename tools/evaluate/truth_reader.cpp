@@ -99,8 +99,7 @@ bool TruthReader::readNext(TruthFrame& frame) {
   size_t people = 0;
   if (!truth_ || keyword != "frame" || !(truth_ >> frame.id >> frame.timestamp >> frame.floorPixels)) return false;
   frame.movedPixels = 0;
-  if (version_ >= 3 && !(truth_ >> frame.movedPixels)) return false;
-  if (!(truth_ >> people)) return false;
+  if (!(truth_ >> people) || (version_ >= 3 && !(truth_ >> frame.movedPixels))) return false;
   frame.floor = floor_;
   std::string line;
   std::getline(truth_, line);
