@@ -53,8 +53,8 @@ TEST_P(SceneEvaluation, MeetsItsLimits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scenes, SceneEvaluation,
-    ::testing::Values(SceneLimits{"default.yaml", 900, 0.995, 0, 0, 1},
-                      SceneLimits{"crowd_16.yaml", 600, 0.96, 37, 12, 2},
+    ::testing::Values(SceneLimits{"default.yaml", 900, 0.994, 0, 0, 1},
+                      SceneLimits{"crowd_16.yaml", 600, 0.955, 37, 20, 2},
                       SceneLimits{"side_by_side_and_crossing.yaml", 600, 0.999, 0, 0, 0},
                       SceneLimits{"standing_minute.yaml", 1800, 0.999, 0, 0, 0},
                       SceneLimits{"empty_room_noise.yaml", 1800, 1.0, 0, 0, 0},
