@@ -45,7 +45,8 @@ bool insideBox(FloorPoint p, const Box& box) {
   return nearest.x == p.x && nearest.z == p.z;
 }
 
-// The object a disc at p of radius r reaches into, as the scene file names it.
+}  // namespace
+
 std::string objectAt(const Scene& scene, FloorPoint p, float r) {
   for (size_t i = 0; i < scene.walls.size(); ++i) {
     if (distance(p, nearestOnSegment(p, scene.walls[i].from, scene.walls[i].to)) < r) {
@@ -64,6 +65,8 @@ std::string objectAt(const Scene& scene, FloorPoint p, float r) {
   }
   return "";
 }
+
+namespace {
 
 // Nobody moves more than half their disc's radius from one sample to the next,
 // and samples are never farther apart than the camera's frames.

@@ -25,6 +25,10 @@ struct Collision {
   std::string describe() const;
 };
 
+// The wall, box or pillar that a disc of radius r at p reaches into, as the
+// scene file names it ("boxes[1]"); empty when it reaches none.
+std::string objectAt(const Scene& scene, FloorPoint p, float r);
+
 // Each pair that collides within the first `seconds` of scene time (a looping
 // scene: within one loop), at the first moment it does; earliest first.
 std::vector<Collision> findCollisions(const Scene& scene, double seconds);
