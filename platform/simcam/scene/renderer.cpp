@@ -378,7 +378,9 @@ struct Renderer::Impl {
                                  static_cast<float>((kPrincipalRow * depthSum - sum.rowDepth) / f / n),
                                  static_cast<float>(depthSum / n)};
       truth.pixels = static_cast<std::uint32_t>(sum.pixels);
-      truth.silhouettePixels = person.silhouette;
+      // A jittering edge shows the person at pixels beside those their body
+      // covers, which belong to their silhouette too.
+      truth.silhouettePixels = std::max(person.silhouette, truth.pixels);
       truth.wholeInView = !person.touchesBorder;
       truth.height = 1000.0f * scene.people[person.index].height;
       frame.people.push_back(truth);

@@ -7,6 +7,7 @@
 #include "projector_shadow.h"
 #include "sensor_noise.h"
 #include "simcam/pinhole.h"
+#include "simcam/sensor_range.h"
 #include "vector_loops/vector_loops.h"
 
 namespace crowdscope::simcam {
@@ -209,7 +210,13 @@ struct ReadTrueDepths {
   }
 };
 
+float rangeOf(const SensorModel& model) { return std::min(model.range, kMaxDepth / 1000.0f); }
+
 }  // namespace
+
+float fullReadingRange(const SensorModel& sensor) {
+  return sensor.enabled && sensor.effects.rangeFade ? (1 - kFadingPart) * rangeOf(sensor) : rangeOf(sensor);
+}
 
 DepthSensor::DepthSensor(const SensorModel& model, InstructionSet instructions)
     : model_(model), instructions_(instructions), shadow_(instructions) {}
@@ -221,7 +228,7 @@ void DepthSensor::read(std::uint32_t frameId, int firstRow, int lastRow, const S
     runLoop<ReadTrueDepths>(instructions_, view.depth, rows * kWidth, depth, source);
     return;
   }
-  const float range = std::min(model_.range, kMaxDepth / 1000.0f);
+  const float range = rangeOf(model_);
   const SensorEffects& effects = model_.effects;
   Readout r{};
   r.frameKey = frameKey(model_.seed, frameId);
@@ -229,7 +236,7 @@ void DepthSensor::read(std::uint32_t frameId, int firstRow, int lastRow, const S
   r.nearestMm = kNearest * 1000.0f;
   r.farthestMm = range * 1000.0f;
   r.dropouts.holesPerSquareMetre = effects.distanceHoles ? kHolesPerSquareMetre : 0.0f;
-  r.dropouts.fadeStart = effects.rangeFade ? (1 - kFadingPart) * range : 2 * range;
+  r.dropouts.fadeStart = effects.rangeFade ? fullReadingRange(model_) : 2 * range;
   r.dropouts.fadeWidth = kFadingPart * range;
   const int pixels = rows * kWidth;
   if (model_.profile == SensorProfile::structuredLight) {
