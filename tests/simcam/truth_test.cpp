@@ -185,7 +185,6 @@ TEST(GroundTruth, AgreesWithTheDeliveredFrames) {
       const double* f = person.floor;
       EXPECT_NEAR(frame->second.floor.heightOf({float(f[0]), float(f[1]), float(f[2])}), 0.0, 1.0);
       EXPECT_NEAR(f[0], world.X, 250.0);
-      EXPECT_EQ(person.height, person.id == 3 ? 1600 : 1750) << "standing";
     }
   }
 }

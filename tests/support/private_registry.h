@@ -36,6 +36,10 @@ class PrivateRegistry {
   // Points this process's OpenNI at the registry (for xnInit in-process).
   void useInThisProcess() const;
 
+  // Registers another module, with its config folder (none when empty).
+  void add(const std::string& library, const std::string& configDir = "") const;
+  // Registers OpenNI's own recorder and depth codecs, as Debian's libopenni0 does.
+  void addOpenNiRecorder() const;
   // Makes the camera's scene file a symbolic link to sceneFile (made absolute),
   // as scripts/with-simulated-camera does: the camera reads the user's file in
   // place and names it, not the link, in its errors. Before the camera is opened.
@@ -49,5 +53,7 @@ class PrivateRegistry {
 // Build-tree paths of the project's modules and programs.
 std::string simulatedCameraModulePath();
 std::string peopleModulePath();
+std::string openNi2BridgeModulePath();
+std::string freenectBridgeModulePath();
 
 }  // namespace crowdscope::testing

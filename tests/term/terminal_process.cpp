@@ -41,6 +41,7 @@ int millisecondsLeft(Clock::time_point deadline) {
     raise(SIGINT);
   }
   setenv("OPEN_NI_INSTALL_PATH", options.openNiInstallPath.c_str(), 1);
+  for (const std::string& entry : options.environment) putenv(const_cast<char*>(entry.c_str()));
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& argument : options.arguments) {
     argv.push_back(const_cast<char*>(argument.c_str()));

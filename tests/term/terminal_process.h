@@ -20,6 +20,7 @@ enum class StandardInput {
 struct ProcessOptions {
   std::vector<std::string> arguments;  // after the program name
   std::string openNiInstallPath;       // OPEN_NI_INSTALL_PATH of the child
+  std::vector<std::string> environment;  // more of the child's environment, "NAME=value"
   StandardInput input = StandardInput::Terminal;
   // Starts the child with a SIGINT already pending but blocked, so it arrives
   // the moment the program lets it through (its handler's installation).

@@ -124,14 +124,22 @@ class Workspace {
   bool temporary_ = false;
 };
 
-Evaluation run(const std::string& sceneText, const CheckedScene& checked, const EvaluationOptions& options) {
-  const Workspace workspace(options.keepFolder);
-  const std::string truthPath = workspace.file("truth.txt");
-  const std::string personMapPath = workspace.file("persons.bin");
-  OpenNiSession session(evaluationScene(sceneText, truthPath, personMapPath));
+// The ground truth of a run: files of the evaluation's own, given back to the
+// file system as they are read, or files to leave as they are (kept, or
+// beside a recording).
+struct TruthFiles {
+  std::string truth;
+  std::string personMap;
+  bool releaseAsRead = false;
+};
+
+// Scores the module on the frames of an opened session against the truth of
+// those frames; frames 0: until the camera's end of file.
+Evaluation score(OpenNiSession& session, const TruthFiles& files, int frames, const pictures::DepthScale& scale,
+                 const Workspace& workspace, const EvaluationOptions& options) {
   if (session.status() != XN_STATUS_OK) throw std::runtime_error(statusText("bring-up", session.status()));
 
-  TruthReader truth(truthPath, personMapPath, size_t(kWidth) * kHeight);
+  TruthReader truth(files.truth, files.personMap, size_t(kWidth) * kHeight);
   Scorer scorer(kWidth, kHeight);
   SceneMetaData sceneMetaData;
   XnSceneMetaData* labels = sceneMetaData.get();
@@ -140,8 +148,7 @@ Evaluation run(const std::string& sceneText, const CheckedScene& checked, const 
   if (!options.keepFolder.empty()) labelFile = std::make_unique<LabelFile>(workspace.file("labels.bin"), truth.pixels());
   std::unique_ptr<FaultPictures> pictures;
   if (!options.picturesFolder.empty()) {
-    pictures = std::make_unique<FaultPictures>(createdFolder(options.picturesFolder), options.sceneName,
-                                               depthScale(checked.scene));
+    pictures = std::make_unique<FaultPictures>(createdFolder(options.picturesFolder), options.sceneName, scale);
   }
   std::unique_ptr<FrameEventLog> events;
   if (!options.eventsFolder.empty()) {
@@ -158,9 +165,11 @@ Evaluation run(const std::string& sceneText, const CheckedScene& checked, const 
 
   Evaluation evaluation;
   TruthFrame truthFrame;
-  for (int frame = 0; frame < checked.frames; ++frame) {
+  for (int frame = 0; frames == 0 || frame < frames; ++frame) {
     if (stopRequested()) throw std::runtime_error("interrupted at frame " + std::to_string(frame));
-    if (session.waitForFrame() != XN_STATUS_OK) {
+    const XnStatus waited = session.waitForFrame();
+    if (waited == XN_STATUS_EOF) break;
+    if (waited != XN_STATUS_OK) {
       ++evaluation.failedWaits;
       continue;
     }
@@ -173,7 +182,7 @@ Evaluation run(const std::string& sceneText, const CheckedScene& checked, const 
       throw std::runtime_error("the ground truth has no record of frame " +
                                std::to_string(xnGetFrameID(session.depth())));
     }
-    if (options.keepFolder.empty() && frame % kFramesPerSecond == 0) truth.releaseReadMaps();
+    if (files.releaseAsRead && frame % kFramesPerSecond == 0) truth.releaseReadMaps();
     const FrameFaults& faults = scorer.addFrame(labels->pData, truthFrame, hasFloor ? &reported : nullptr);
     if (labelFile) labelFile->write(truthFrame.id, truthFrame.timestamp, labels->pData);
     if (events) events->write(truthFrame, faults);
@@ -194,6 +203,36 @@ Evaluation run(const std::string& sceneText, const CheckedScene& checked, const 
   return evaluation;
 }
 
+Evaluation run(const std::string& sceneText, const CheckedScene& checked, const EvaluationOptions& options) {
+  const Workspace workspace(options.keepFolder);
+  const std::string truthPath = workspace.file("truth.txt");
+  const std::string personMapPath = workspace.file("persons.bin");
+  OpenNiSession session(evaluationScene(sceneText, truthPath, personMapPath));
+  const TruthFiles files{truthPath, personMapPath, options.keepFolder.empty()};
+  return score(session, files, checked.frames, depthScale(checked.scene), workspace, options);
+}
+
+bool isRecording(const std::string& path) { return fs::path(path).extension() == ".oni"; }
+
+// A recording of a simulated scene, with the truth crowdscope-record kept beside it.
+Evaluation evaluateRecording(const std::string& path, const EvaluationOptions& options) {
+  const std::string truthPath = path + ".truth";
+  const std::string personMapPath = path + ".personmap";
+  for (const std::string& file : {path, truthPath, personMapPath}) {
+    if (!fs::is_regular_file(file)) {
+      throw std::runtime_error(path + ": there is no " + file +
+                               " (the ground truth is kept beside recordings of simulated scenes with truth)");
+    }
+  }
+  const Workspace workspace(options.keepFolder);
+  OpenNiSession session(OpenNiSession::Recording{fs::absolute(path).string()});
+  try {
+    return score(session, {truthPath, personMapPath}, options.frames, {500, 10000}, workspace, options);
+  } catch (const std::runtime_error& error) {
+    throw std::runtime_error(path + ": " + error.what());
+  }
+}
+
 }  // namespace
 
 void requestStop() { stopping = 1; }
@@ -206,6 +245,8 @@ Evaluation evaluateScene(const std::string& sceneText, int frames) {
 }
 
 Evaluation evaluateSceneFile(const std::string& path, EvaluationOptions options) {
+  options.sceneName = path;
+  if (isRecording(path)) return evaluateRecording(path, options);
   simcam::loadSceneFile(path);  // what the camera would say of the file itself: a folder, a pipe, too big
   std::ifstream file(path);
   std::stringstream text;

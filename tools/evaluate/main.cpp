@@ -40,11 +40,14 @@ int cores() {
 int usage() {
   std::fprintf(stderr,
                "usage: crowdscope-evaluate [OPTION...] SCENE.yaml [FRAMES]\n"
+               "       crowdscope-evaluate [OPTION...] RECORDING.oni [FRAMES]\n"
                "       crowdscope-evaluate [OPTION...] SCENE.yaml|FOLDER...\n"
                "Runs the simulated camera unpaced over a scene with the people-segmentation module and\n"
                "scores the module against the camera's ground truth. One scene: its report. Several, or\n"
                "folders (every .yaml file in them): all of them in parallel, each in a process of its\n"
-               "own, a line per scene and the distribution over the corpus, against the targets.\n"
+               "own, a line per scene and the distribution over the corpus, against the targets. A\n"
+               "recording of a simulated scene (crowdscope-record) plays on the OpenNI 2 bridge and is\n"
+               "scored against the truth kept beside it.\n"
                "  -j, --jobs N          scenes at once (default: one per core, here %d)\n"
                "  -n, --frames N        frames of each scene (default: the scene's whole length)\n"
                "      --keep DIR        keep the truth and the module's labels: truth.txt, persons.bin\n"

@@ -4,19 +4,13 @@
 #include <cmath>
 #include <string>
 
+#include "plan_values.h"
 #include "simcam/pinhole.h"
 #include "simcam/scene_queries.h"
 
 namespace crowdscope::scenes {
 
 namespace {
-
-double quantised(double value, double step) { return std::round(value / step) * step; }
-FloorPoint quantised(FloorPoint p) {
-  return {static_cast<float>(quantised(p.x, 0.01)), static_cast<float>(quantised(p.z, 0.01))};
-}
-
-float distance(FloorPoint a, FloorPoint b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 double walkLength(const std::vector<FloorPoint>& points) {
   double total = 0;
@@ -42,18 +36,19 @@ std::string sideOfImage(const Site& site, FloorPoint p) {
   if (image.x > simcam::kWidth) return "the right";
   if (image.y < 0) return "the far side";
   if (image.y > simcam::kHeight) return "below the picture";
-  return "behind a wall";
+  return "out of sight";
 }
 
 // For the scene file's notes: "from the left", "through a door on the right".
 std::string way(const Site& site, FloorPoint p, const char* direction) {
   const Side side = p.x < site.left() ? Side::left : p.x > site.right() ? Side::right : p.z < site.near() ? Side::near : Side::far;
-  if (!site.insideRoom(p) && !site.open(side)) return "through a door (" + sideOfImage(site, p) + ")";
-  return direction + std::string(" ") + sideOfImage(site, p);
+  const std::string where = sideOfImage(site, p);
+  if (!site.insideRoom(p) && !site.open(side)) return "through a door" + (where == "out of sight" ? "" : " (" + where + ")");
+  return direction + std::string(" ") + where;
 }
 
-std::string from(const Site& site, FloorPoint p) { return way(site, p, "from"); }
-std::string to(const Site& site, FloorPoint p) { return way(site, p, "to"); }
+std::string comingFrom(const Site& site, FloorPoint p) { return way(site, p, "from"); }
+std::string goingTo(const Site& site, FloorPoint p) { return way(site, p, "to"); }
 
 std::string ordinal(int n) {
   const char* suffix = n % 10 == 1 && n % 100 != 11 ? "st" : n % 10 == 2 && n % 100 != 12 ? "nd" : n % 10 == 3 && n % 100 != 13 ? "rd" : "th";
@@ -160,15 +155,15 @@ std::optional<Group> Behaviours::walker(Random& random, int stops, double longes
   person.path.insert(person.path.end(), places.begin(), places.end());
   append(person, out);
   person.enter = enter ? quantised(*enter, 0.1) : enterTime(random);
-  planned.role = std::string(person.height < 1.4f ? "a child: " : "") + "walks in " + from(site_, in.front()) +
-                 (stood > 0 ? ", stops " + times(stood) : "") + ", leaves " + to(site_, out.back());
+  planned.role = std::string(person.height < 1.4f ? "a child: " : "") + "walks in " + comingFrom(site_, in.front()) +
+                 (stood > 0 ? ", stops " + times(stood) : "") + ", leaves " + goingTo(site_, out.back());
   return Group{planned};
 }
 
 std::optional<Group> Behaviours::runner(Random& random) const {
   Planned planned{body(random), 0, ""};
   simcam::Person& person = planned.person;
-  person.speed = static_cast<float>(quantised(random.uniform(2.5, 4.0), 0.01));
+  person.speed = metres(random.uniform(2.5, 4.0));
   planned.radius = bodyRadius(person);
   const std::optional<FloorPoint> place = placeInView(random, person.height, planned.radius);
   if (!place) return std::nullopt;
@@ -179,7 +174,7 @@ std::optional<Group> Behaviours::runner(Random& random) const {
   person.path.push_back({*place, 0});
   append(person, out);
   person.enter = enterTime(random);
-  planned.role = "runs in " + from(site_, in.front()) + ", out " + to(site_, out.back());
+  planned.role = "runs in " + comingFrom(site_, in.front()) + ", out " + goingTo(site_, out.back());
   return Group{planned};
 }
 
@@ -198,7 +193,7 @@ std::optional<Group> Behaviours::standerFromStart(Random& random) const {
     if (out.empty()) return std::nullopt;
     person.path.push_back({*place, wait});
     append(person, out);
-    planned.role = "stands still from the first frame, leaves after " + seconds(wait) + " " + to(site_, out.back());
+    planned.role = "stands still from the first frame, leaves after " + seconds(wait) + " " + goingTo(site_, out.back());
   }
   return Group{planned};
 }
@@ -235,8 +230,8 @@ std::optional<Group> Behaviours::pair(Random& random) const {
   append(first.person, route);
   append(second.person, beside);
   const bool child = second.person.height < 1.4f;
-  first.role = std::string(child ? "walks with a child" : "walks beside someone") + " " + from(site_, route.front()) + " " +
-               to(site_, route.back());
+  first.role = std::string(child ? "walks with a child" : "walks beside someone") + " " + comingFrom(site_, route.front()) + " " +
+               goingTo(site_, route.back());
   second.role = std::string(child ? "a child walking beside an adult" : "walks beside the one before");
   return Group{first, second};
 }

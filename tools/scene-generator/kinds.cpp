@@ -8,6 +8,7 @@
 
 #include "behaviours.h"
 #include "people_planner.h"
+#include "plan_values.h"
 #include "random.h"
 #include "scene_text.h"
 #include "simcam/scene_check.h"
@@ -17,10 +18,6 @@
 namespace crowdscope::scenes {
 
 namespace {
-
-double quantised(double value, double step) { return std::round(value / step) * step; }
-float metres(double value) { return static_cast<float>(quantised(value, 0.01)); }
-float tenths(double value) { return static_cast<float>(quantised(value, 0.1)); }
 
 // Every draw is a statement or an element of a braced list of its own, so that
 // the draws come in one order whatever the compiler (it may evaluate a

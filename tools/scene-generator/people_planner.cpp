@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "plan_values.h"
 #include "simcam/scene_queries.h"
 
 namespace crowdscope::scenes {
@@ -14,8 +15,6 @@ namespace {
 // smallest pair of bodies' room between two steps.
 constexpr double kStep = 0.04;
 
-float quantised(double value, double step) { return static_cast<float>(std::round(value / step) * step); }
-
 bool present(FloorPoint p) { return !std::isnan(p.x); }
 
 }  // namespace
@@ -23,13 +22,13 @@ bool present(FloorPoint p) { return !std::isnan(p.x); }
 simcam::Person drawBody(Random& random, double childShare) {
   simcam::Person person;
   if (random.chance(childShare)) {
-    person.height = quantised(random.uniform(0.9, 1.4), 0.01);
-    person.build = quantised(random.uniform(0.8, 1.1), 0.01);
-    person.speed = quantised(random.uniform(0.8, 1.4), 0.01);
+    person.height = metres(random.uniform(0.9, 1.4));
+    person.build = metres(random.uniform(0.8, 1.1));
+    person.speed = metres(random.uniform(0.8, 1.4));
   } else {
-    person.height = quantised(std::clamp(random.normal(1.72, 0.1), 1.45, 2.1), 0.01);
-    person.build = quantised(std::clamp(random.normal(1.0, 0.13), 0.75, 1.4), 0.01);
-    person.speed = quantised(std::clamp(random.normal(1.3, 0.15), 0.8, 1.8), 0.01);
+    person.height = metres(std::clamp(random.normal(1.72, 0.1), 1.45, 2.1));
+    person.build = metres(std::clamp(random.normal(1.0, 0.13), 0.75, 1.4));
+    person.speed = metres(std::clamp(random.normal(1.3, 0.15), 0.8, 1.8));
   }
   return person;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "plan_values.h"
 #include "simcam/pinhole.h"
 #include "simcam/scene_check.h"
 #include "simcam/scene_queries.h"
@@ -13,8 +14,6 @@ namespace crowdscope::scenes {
 namespace {
 
 constexpr float kRadiansPerDegree = 3.14159265f / 180.0f;
-
-float distance(FloorPoint a, FloorPoint b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 // Points along the outline of a box's footprint, no farther apart than 0.2 m;
 // the box turns as the renderer turns it (clockwise seen from above).
@@ -76,8 +75,8 @@ void Site::addWall(Side side, float height, int doors, Random& random) {
   // Doors in random places, apart from each other and from the corners.
   std::vector<std::pair<float, float>> gaps;
   for (int attempt = 0; static_cast<int>(gaps.size()) < doors && attempt < 20; ++attempt) {
-    const float width = static_cast<float>(std::round(random.uniform(1.4, 2.0) * 10) / 10);
-    const float middle = static_cast<float>(std::round(random.uniform(from + 1.0 + width / 2, to - 1.0 - width / 2) * 10) / 10);
+    const float width = tenths(random.uniform(1.4, 2.0));
+    const float middle = tenths(random.uniform(from + 1.0 + width / 2, to - 1.0 - width / 2));
     if (middle - width / 2 < from + 1.0f || middle + width / 2 > to - 1.0f) continue;
     bool apart = true;
     for (const auto& [a, b] : gaps) apart = apart && (middle + width / 2 + 1.0f < a || middle - width / 2 - 1.0f > b);

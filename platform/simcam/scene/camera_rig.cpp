@@ -37,7 +37,8 @@ CameraPose poseAt(const Scene& scene, double sceneTime) {
 CameraRig::CameraRig(const CameraPose& pose)
     : position_{0, pose.height, 0},
       cameraToWorld_(orientation(pose)),
-      columnStep_(static_cast<float>(1.0 / focalLength()) * cameraToWorld_.x) {}
+      columnStep_(static_cast<float>(1.0 / focalLength()) * cameraToWorld_.x),
+      rowStep_(static_cast<float>(-1.0 / focalLength()) * cameraToWorld_.y) {}
 
 Vec3 CameraRig::rowStart(int row) const {
   const float f = static_cast<float>(focalLength());

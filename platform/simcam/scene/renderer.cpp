@@ -7,10 +7,12 @@
 
 #include "body.h"
 #include "camera_rig.h"
+#include "carried.h"
 #include "person_motion.h"
 #include "room.h"
 #include "sensor_model.h"
 #include "shapes.h"
+#include "skeleton.h"
 #include "simcam/pinhole.h"
 #include "vector_loops/vector_loops.h"
 
@@ -47,6 +49,7 @@ ScreenRect screenRectOf(const CameraRig& rig, const Bounds& bounds) {
 // x = (column - cx) z / f and y = (cy - row) z / f are linear in z.
 struct Accumulator {
   std::uint64_t pixels = 0, column = 0, row = 0, depth = 0, columnDepth = 0, rowDepth = 0;
+  std::uint64_t carried = 0;  // pixels that show what the person carries
 };
 
 // A frame is made band by band, each a few dozen rows, so that what a band's
@@ -59,7 +62,16 @@ static_assert(kHeight % kBandRows == 0);
 constexpr int kCanvasRows = kBandRows + 2;
 
 constexpr int kBlock = 8;  // columns; divides the image's width
+
+// A pixel's occupant: the person's id in the low 16 bits, and above them 1
+// where it shows a thing the person carries.
+constexpr int kCarriedShift = 16;
+constexpr std::uint32_t kPersonBits = 0xffff;
 static_assert(kWidth % kBlock == 0);
+
+struct RowRange {
+  int first = 0, last = -1;  // inclusive
+};
 
 // The floor (y = 0) in the camera's real-world axes, normal upwards, mm.
 Plane floorSeenBy(const CameraRig& rig) {
@@ -67,23 +79,27 @@ Plane floorSeenBy(const CameraRig& rig) {
   return {up, 1000.0f * rig.toCamera({0, 0, 0})};
 }
 
-struct RowRange {
-  int first = 0, last = -1;  // inclusive
+// A shape of a person, ready to draw, and the pixels it may cover.
+template <class Hit>
+struct DrawnPart {
+  Hit hit;
+  ScreenRect rect;
+  RowSpans rows;  // the columns of each row that can meet it
+  std::uint32_t carried = 0;  // 1: of something the person carries
+  Material material = Material::matte;
 };
 
-// A person as this frame draws them.
+// A person as this frame draws them. Each person of the scene keeps one, whose
+// storage the frames reuse.
 struct DrawnPerson {
-  DrawnPerson(std::size_t sceneIndex, std::uint16_t personId, FloorPoint where, const SphereHit& headHit,
-              ScreenRect headBounds)
-      : index(sceneIndex), id(personId), position(where), head(headHit), headRect(headBounds) {}
-
-  std::size_t index;  // in the scene
-  std::uint16_t id;
-  FloorPoint position;  // where they stand this frame
-  SphereHit head;
-  ScreenRect headRect;
-  std::array<std::optional<UprightCylinderHit>, 4> limbs;  // neck, torso, legs
-  std::array<ScreenRect, 4> limbRects;
+  std::size_t index = 0;  // in the scene
+  std::uint16_t id = 0;
+  FloorPoint position;    // below the pelvis this frame
+  float height = 0;       // of the top of the body above the floor, m
+  std::vector<DrawnPart<SphereHit>> spheres;
+  std::vector<DrawnPart<CylinderHit>> cylinders;
+  std::vector<DrawnPart<CapsuleHit>> capsules;
+  std::vector<DrawnPart<CuboidHit>> cuboids;
   int top = 0, bottom = -1;      // rows the body may show in: those its shapes may cover, and one beside
   std::uint32_t silhouette = 0;  // pixels the body covers in front of the room
   bool touchesBorder = false;    // a silhouette pixel lies on the image's border
@@ -96,8 +112,8 @@ struct Canvas {
   int canvasTop;
   RowRange band;               // rows whose pixels count
   float* depth;                // nearest surface so far
-  std::uint16_t* occupant;     // the person it belongs to, or 0
-  std::uint16_t* coveredBy;    // the last person whose silhouette covers the pixel
+  std::uint32_t* occupant;     // the person it belongs to, or 0; see kCarriedShift
+  std::uint32_t* coveredBy;    // the last person whose silhouette covers the pixel
   std::uint8_t* material;      // the nearest surface's Material
   const float* room;           // the static room alone, the whole image
   ColumnSpan* personColumns;   // kHeight: the columns the drawn person's shapes may cover
@@ -110,27 +126,33 @@ template <class Hit>
 struct DrawShape {
   // kBlock pixels from column `first` on; returns how many join the silhouette.
   CROWDSCOPE_LOOP_BODY static std::uint32_t drawBlock(const Hit& hit, Vec3 rowStart, Vec3 step, int first,
-                                                      std::uint16_t who, std::uint8_t surface, float* __restrict z,
-                                                      std::uint16_t* __restrict owner, std::uint16_t* __restrict mine,
-                                                      std::uint8_t* __restrict material, const float* __restrict room) {
+                                                      std::uint32_t who, std::uint32_t label, std::uint8_t surface,
+                                                      float* __restrict z, std::uint32_t* __restrict owner,
+                                                      std::uint32_t* __restrict mine, std::uint8_t* __restrict material,
+                                                      const float* __restrict room) {
     std::uint32_t covered = 0;
     for (int i = 0; i < kBlock; ++i) {
       const float t = hit(rowStart + static_cast<float>(first + i) * step);
       const bool nearer = t < z[i];
       z[i] = pick(nearer, t, z[i]);
-      owner[i] = static_cast<std::uint16_t>(owner[i] + nearer * (who - owner[i]));
+      owner[i] = owner[i] + nearer * (label - owner[i]);
       material[i] = static_cast<std::uint8_t>(material[i] + nearer * (surface - material[i]));
       const bool own = t < room[i];
       covered += own & (mine[i] != who);
-      mine[i] = static_cast<std::uint16_t>(mine[i] + own * (who - mine[i]));
+      mine[i] = mine[i] + own * (who - mine[i]);
     }
     return covered;
   }
 
-  CROWDSCOPE_LOOP_BODY static void run(const Hit& hit, Material surface, const CameraRig& rig, ScreenRect rect,
-                                       const Canvas& canvas, DrawnPerson& person) {
-    const std::uint16_t who = person.id;
-    const auto shade = static_cast<std::uint8_t>(surface);
+  CROWDSCOPE_LOOP_BODY static void run(const DrawnPart<Hit>& shape, const CameraRig& rig, const Canvas& canvas,
+                                       DrawnPerson& person) {
+    // A copy the drawing cannot write to: the compiler keeps it in registers
+    // rather than reloading it (or checking for overlaps) in the pixel loop.
+    const Hit hit = shape.hit;
+    const ScreenRect rect = shape.rect;
+    const std::uint32_t who = person.id;
+    const std::uint32_t label = who | shape.carried << kCarriedShift;
+    const auto surface = static_cast<std::uint8_t>(shape.material);
     const Vec3 step = rig.columnStep();
     const int top = std::max(rect.top, canvas.canvasTop);
     const int bottom = std::min(rect.bottom, canvas.canvasTop + kCanvasRows - 1);
@@ -138,18 +160,18 @@ struct DrawShape {
       const Vec3 start = rig.rowStart(row);
       const int first = (row - canvas.canvasTop) * kWidth;
       float* z = canvas.depth + first;
-      std::uint16_t* owner = canvas.occupant + first;
-      std::uint16_t* mine = canvas.coveredBy + first;
+      std::uint32_t* owner = canvas.occupant + first;
+      std::uint32_t* mine = canvas.coveredBy + first;
       std::uint8_t* material = canvas.material + first;
       const float* room = canvas.room + row * kWidth;
-      const ColumnSpan exact = hit.columns(start, step, rect.left, rect.right);
+      const ColumnSpan exact = shape.rows.at(row, rect.left, rect.right);
       if (exact.first > exact.last) continue;
       // Whole blocks of kBlock columns: a row of a shape is a few dozen pixels,
       // too short for a loop that only runs wide past its first and last block.
       const ColumnSpan span{exact.first / kBlock * kBlock, exact.last / kBlock * kBlock + kBlock - 1};
       std::uint32_t covered = 0;
       for (int block = span.first; block <= span.last; block += kBlock) {
-        covered += drawBlock(hit, start, step, block, who, shade, z + block, owner + block, mine + block,
+        covered += drawBlock(hit, start, step, block, who, label, surface, z + block, owner + block, mine + block,
                              material + block, room + block);
       }
       // A reading may show what a neighbouring pixel shows (a jittering edge):
@@ -185,13 +207,15 @@ struct ClearCanvas {
 };
 
 // A person's visible pixels in the rows of a band, over the columns their shapes
-// may cover. Per row the sums fit 32 bits (at most 640 columns of 10000 mm).
+// may cover. The pointers start at the band's first row, `firstRow` of the
+// image. Per row the sums fit 32 bits (at most 640 columns of 10000 mm).
 struct SumPerson {
   CROWDSCOPE_LOOP_BODY static void run(const std::uint16_t* personIds, const std::uint16_t* depth,
-                                       const ColumnSpan* columns, RowRange rows, std::uint16_t who, Accumulator& sum) {
+                                       const std::uint32_t* shown, const ColumnSpan* columns, int firstRow,
+                                       RowRange rows, std::uint16_t who, Accumulator& sum) {
     for (int row = rows.first; row <= rows.last; ++row) {
-      const int first = row * kWidth;
-      std::uint32_t pixels = 0, columnSum = 0, depthSum = 0, columnDepth = 0;
+      const int first = (row - firstRow) * kWidth;
+      std::uint32_t pixels = 0, columnSum = 0, depthSum = 0, columnDepth = 0, carriedSum = 0;
       for (int column = columns[row].first; column <= columns[row].last; ++column) {
         const std::uint32_t in = personIds[first + column] == who;
         const std::uint32_t reading = in * depth[first + column];
@@ -199,6 +223,7 @@ struct SumPerson {
         columnSum += in * static_cast<std::uint32_t>(column);
         depthSum += reading;
         columnDepth += reading * static_cast<std::uint32_t>(column);
+        carriedSum += in & (shown[first + column] >> kCarriedShift);
       }
       sum.pixels += pixels;
       sum.column += columnSum;
@@ -206,6 +231,7 @@ struct SumPerson {
       sum.depth += depthSum;
       sum.columnDepth += columnDepth;
       sum.rowDepth += static_cast<std::uint64_t>(depthSum) * static_cast<std::uint64_t>(row);
+      sum.carried += carriedSum;
     }
   }
 };
@@ -213,28 +239,29 @@ struct SumPerson {
 // What the pixel a reading was taken from shows: of `values` (pointing at the
 // reading's pixel, in a buffer of whole rows), the value of that pixel.
 template <class T>
-CROWDSCOPE_LOOP_BODY int shownBy(const T* values, int p, std::uint8_t source) {
-  int shown = values[p];
+CROWDSCOPE_LOOP_BODY T shownBy(const T* values, int p, std::uint8_t source) {
+  T shown = values[p];
   const int offsets[5] = {0, -1, 1, -kWidth, kWidth};
   for (int k = fromLeft; k <= fromBelow; ++k) shown = source == k ? values[p + offsets[k]] : shown;
   return shown;
 }
 
-// The person map (who each reading shows) and the readings of the floor, over
-// the whole rows of `pixels` pixels. occupant and roomIsFloor also hold the row
-// above and the row below, where a reading may come from.
+// The occupant each reading shows, the person map and the readings of the
+// floor, over the whole rows of `pixels` pixels. occupant and roomIsFloor also
+// hold the row above and the row below, where a reading may come from.
 struct MapPeople {
   CROWDSCOPE_LOOP_BODY static std::uint32_t run(const std::uint16_t* __restrict depth,
                                                 const std::uint8_t* __restrict source,
-                                                const std::uint16_t* __restrict occupant,
+                                                const std::uint32_t* __restrict occupant,
                                                 const std::uint8_t* __restrict roomIsFloor, int pixels,
-                                                std::uint16_t* __restrict personIds) {
+                                                std::uint32_t* __restrict shown, std::uint16_t* __restrict personIds) {
     std::uint32_t floorPixels = 0;
     for (int p = 0; p < pixels; ++p) {
-      const int reading = depth[p] != 0;
-      const int who = shownBy(occupant, p, source[p]);
-      personIds[p] = static_cast<std::uint16_t>(reading * who);
-      floorPixels += static_cast<std::uint32_t>(reading & (who == 0) & shownBy(roomIsFloor, p, source[p]));
+      const std::uint32_t reading = depth[p] != 0;
+      const std::uint32_t who = reading * shownBy(occupant, p, source[p]);
+      shown[p] = who;
+      personIds[p] = static_cast<std::uint16_t>(who & kPersonBits);
+      floorPixels += reading & (who == 0) & shownBy(roomIsFloor, p, source[p]);
     }
     return floorPixels;
   }
@@ -248,15 +275,25 @@ struct Renderer::Impl {
   CameraPose pose;  // the pose the room was rendered from
   CameraRig rig;
   RoomImage room;  // the static room alone
-  // One band's canvas: depth in metres, the person each pixel shows (or 0), the
-  // last person whose silhouette covers it, and the nearest surface's material.
+  // One band's canvas: depth in metres, the person each pixel shows (or 0) with
+  // whether it is a thing they carry, the last person whose silhouette covers
+  // it (32 bits each, as wide as the depth, so that AVX2 draws 8 pixels at
+  // once), and the nearest surface's material.
   std::vector<float> depth;
-  std::vector<std::uint16_t> occupant;
-  std::vector<std::uint16_t> coveredBy;
+  std::vector<std::uint32_t> occupant;
+  std::vector<std::uint32_t> coveredBy;
   std::vector<std::uint8_t> material;
-  std::vector<std::uint8_t> source;  // the band's ReadingSource
-  std::vector<DrawnPerson> drawn;         // the people in view this frame
+  // The band's readings: their ReadingSource, and the occupant each shows.
+  std::vector<std::uint8_t> source;
+  std::vector<std::uint32_t> shown;
+  // Per person of the scene: how they stand and are drawn this frame.
+  std::vector<Placement> placements;
+  std::vector<Skeleton> skeletons;
+  std::vector<int> partners;              // the index of the person whose hand they hold, or -1
+  std::vector<DrawnPerson> people;
+  std::vector<DrawnPerson*> drawn;        // the people in view this frame
   std::vector<ColumnSpan> personColumns;  // kHeight per person of the scene
+  Body body;                              // the shapes of one person, reused
   DepthSensor sensor;
 
   Impl(const Scene& s, InstructionSet requested)
@@ -269,9 +306,19 @@ struct Renderer::Impl {
         coveredBy(kCanvasRows * kWidth),
         material(kCanvasRows * kWidth),
         source(kBandRows * kWidth),
+        shown(kBandRows * kWidth),
+        placements(s.people.size()),
+        skeletons(s.people.size()),
+        partners(s.people.size(), -1),
+        people(s.people.size()),
         personColumns(s.people.size() * kHeight),
         sensor(s.sensor, instructions) {
     drawn.reserve(s.people.size());
+    for (std::size_t i = 0; i < s.people.size(); ++i) {
+      for (std::size_t j = 0; j < s.people.size(); ++j) {
+        if (i != j && s.people[i].holdsHandOf == s.people[j].id) partners[i] = static_cast<int>(j);
+      }
+    }
     renderRoom(scene, rig, room);
   }
 
@@ -296,28 +343,69 @@ struct Renderer::Impl {
   // The shapes of everyone in view at scene time t, ready to draw.
   void placePeople(double t) {
     drawn.clear();
-    const Vec3 origin = rig.position();
     for (std::size_t i = 0; i < scene.people.size(); ++i) {
-      const Placement placement = placePerson(scene.people[i], t);
-      if (!placement.present) continue;
-      const Body body = bodyOf(scene.people[i], placement);
-      DrawnPerson person(i, static_cast<std::uint16_t>(scene.people[i].id), placement.position,
-                         SphereHit(body.head, origin), screenRectOf(rig, boundsOf(body.head)));
-      const UprightCylinder* limbs[] = {&body.neck, &body.torso, &body.leftLeg, &body.rightLeg};
-      person.top = person.headRect.top;
-      person.bottom = person.headRect.bottom;
-      for (std::size_t k = 0; k < person.limbs.size(); ++k) {
-        person.limbs[k].emplace(*limbs[k], origin);
-        person.limbRects[k] = screenRectOf(rig, boundsOf(*limbs[k]));
-        person.top = std::min(person.top, person.limbRects[k].top);
-        person.bottom = std::max(person.bottom, person.limbRects[k].bottom);
-      }
+      placements[i] = placePerson(scene.people[i], t);
+      if (!placements[i].present) continue;
+      skeletons[i] = poseSkeleton(scene.people[i], placements[i]);
+      holdCarriedThings(scene.people[i], placements[i], skeletons[i]);
+    }
+    for (std::size_t i = 0; i < scene.people.size(); ++i) {
+      const int j = partners[i];
+      // Each pair once, whether one or both of them name the other.
+      if (j < 0 || !placements[i].present || !placements[j].present || (partners[j] == static_cast<int>(i) && j < static_cast<int>(i))) continue;
+      holdHands(skeletons[i], skeletons[j]);
+    }
+    for (std::size_t i = 0; i < scene.people.size(); ++i) {
+      if (!placements[i].present) continue;
+      shapeBody(scene.people[i], skeletons[i], body);
+      DrawnPerson& person = people[i];
+      prepare(i, body, person);
       if (person.top > person.bottom) continue;  // wholly outside the image
       person.top = std::max(person.top - 1, 0);  // readings of the rows beside may show them
       person.bottom = std::min(person.bottom + 1, kHeight - 1);
       ColumnSpan* columns = &personColumns[i * kHeight];
       std::fill(columns + person.top, columns + person.bottom + 1, ColumnSpan{kWidth, -1});
-      drawn.push_back(std::move(person));
+      drawn.push_back(&person);
+    }
+  }
+
+  // The shapes as person `index` of the scene draws them this frame.
+  void prepare(std::size_t index, const Body& shapes, DrawnPerson& person) const {
+    person.index = index;
+    person.id = static_cast<std::uint16_t>(scene.people[index].id);
+    person.position = {skeletons[index].pelvis.x, skeletons[index].pelvis.z};  // a sitting person's has moved back
+    person.height = shapes.top;
+    person.top = kHeight;
+    person.bottom = -1;
+    person.silhouette = 0;
+    person.touchesBorder = false;
+    person.visible = {};
+    prepareParts(shapes.spheres, person, person.spheres);
+    prepareParts(shapes.cylinders, person, person.cylinders);
+    prepareParts(shapes.capsules, person, person.capsules);
+    prepareParts(shapes.cuboids, person, person.cuboids);
+  }
+
+  template <class Shape, class Hit>
+  void prepareParts(const std::vector<Part<Shape>>& parts, DrawnPerson& person,
+                    std::vector<DrawnPart<Hit>>& drawnParts) const {
+    drawnParts.clear();
+    const RayGrid grid{rig.rowStart(0), rig.rowStep(), rig.columnStep()};
+    for (const Part<Shape>& part : parts) {
+      const ScreenRect rect = screenRectOf(rig, boundsOf(part.shape));
+      if (rect.left > rect.right || rect.top > rect.bottom) continue;
+      const Hit hit(part.shape, rig.position());
+      drawnParts.push_back({hit, rect, hit.rows(grid), part.carried, part.material});
+      person.top = std::min(person.top, rect.top);
+      person.bottom = std::max(person.bottom, rect.bottom);
+    }
+  }
+
+  template <class Hit>
+  void drawParts(const std::vector<DrawnPart<Hit>>& parts, const Canvas& canvas, DrawnPerson& person) const {
+    for (const DrawnPart<Hit>& part : parts) {
+      if (part.rect.bottom < canvas.canvasTop || part.rect.top > canvas.canvasTop + kCanvasRows - 1) continue;
+      runLoop<DrawShape<Hit>>(instructions, part, rig, canvas, person);
     }
   }
 
@@ -332,16 +420,15 @@ struct Renderer::Impl {
     std::fill(occupant.begin(), occupant.end(), 0);
     std::fill(coveredBy.begin(), coveredBy.end(), 0);
 
-    for (DrawnPerson& person : drawn) {
+    for (DrawnPerson* drawnPerson : drawn) {
+      DrawnPerson& person = *drawnPerson;
       if (person.bottom < canvasTop || person.top > canvasTop + kCanvasRows - 1) continue;
-      const Canvas canvas{canvasTop,       band,           depth.data(),
-                          occupant.data(), coveredBy.data(), material.data(),
-                          room.depth.data(), &personColumns[person.index * kHeight]};
-      runLoop<DrawShape<SphereHit>>(instructions, person.head, Material::matte, rig, person.headRect, canvas, person);
-      for (std::size_t k = 0; k < person.limbs.size(); ++k) {
-        runLoop<DrawShape<UprightCylinderHit>>(instructions, *person.limbs[k], Material::matte, rig,
-                                               person.limbRects[k], canvas, person);
-      }
+      const Canvas canvas{canvasTop,       band,           depth.data(),      occupant.data(),
+                          coveredBy.data(), material.data(), room.depth.data(), &personColumns[person.index * kHeight]};
+      drawParts(person.spheres, canvas, person);
+      drawParts(person.cylinders, canvas, person);
+      drawParts(person.capsules, canvas, person);
+      drawParts(person.cuboids, canvas, person);
     }
 
     const int bandStart = band.first * kWidth;
@@ -352,18 +439,19 @@ struct Renderer::Impl {
     sensor.read(frame.id, band.first, band.last, view, &frame.depth[bandStart], source.data());
     frame.floorPixels += runLoop<MapPeople>(instructions, &frame.depth[bandStart], source.data(),
                                             &occupant[bandInCanvas], &room.isFloor[bandStart], bandPixels,
-                                            &frame.personIds[bandStart]);
-    for (DrawnPerson& person : drawn) {
-      const RowRange rows{std::max(person.top, band.first), std::min(person.bottom, band.last)};
+                                            shown.data(), &frame.personIds[bandStart]);
+    for (DrawnPerson* person : drawn) {
+      const RowRange rows{std::max(person->top, band.first), std::min(person->bottom, band.last)};
       if (rows.first > rows.last) continue;
-      runLoop<SumPerson>(instructions, frame.personIds.data(), frame.depth.data(),
-                         &personColumns[person.index * kHeight], rows, person.id, person.visible);
+      runLoop<SumPerson>(instructions, &frame.personIds[bandStart], &frame.depth[bandStart], shown.data(),
+                         &personColumns[person->index * kHeight], band.first, rows, person->id, person->visible);
     }
   }
 
   void collectTruth(Frame& frame) {
     frame.people.clear();
-    for (const DrawnPerson& person : drawn) {
+    for (const DrawnPerson* drawnPerson : drawn) {
+      const DrawnPerson& person = *drawnPerson;
       const Accumulator& sum = person.visible;
       if (sum.pixels == 0) continue;
       const double n = static_cast<double>(sum.pixels);
@@ -382,7 +470,8 @@ struct Renderer::Impl {
       // covers, which belong to their silhouette too.
       truth.silhouettePixels = std::max(person.silhouette, truth.pixels);
       truth.wholeInView = !person.touchesBorder;
-      truth.height = 1000.0f * scene.people[person.index].height;
+      truth.height = 1000.0f * person.height;
+      truth.carriedPixels = static_cast<std::uint32_t>(sum.carried);
       frame.people.push_back(truth);
     }
   }

@@ -78,8 +78,8 @@ void renderRoom(const Scene& scene, const CameraRig& rig, RoomImage& image) {
       for (const Wall& wall : scene.walls) take(hitWall(wall, origin, ray), wall.material);
       for (const Box& box : scene.boxes) take(hitBox(box, origin, ray), box.material);
       for (const Pillar& pillar : scene.pillars) {
-        const UprightCylinder shape{pillar.center, {0, 1}, pillar.radius, pillar.radius, 0, pillar.height};
-        take(UprightCylinderHit(shape, origin)(ray), pillar.material);
+        const Cylinder shape = uprightCylinder(pillar.center, {0, 1}, pillar.radius, pillar.radius, 0, pillar.height);
+        take(CylinderHit(shape, origin)(ray), pillar.material);
       }
       for (const Window& window : scene.windows) {
         const float hit = hitUprightRectangle(window.from, window.to, window.bottom, window.top, origin, ray);

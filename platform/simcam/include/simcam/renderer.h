@@ -27,8 +27,8 @@ struct Plane {
 };
 
 // A person of the scene as the frame shows it. Visible pixels are those whose depth
-// reading shows that person; centroids average them (their depth readings, and
-// their real-world points).
+// reading shows that person or what they carry; centroids average them (their
+// depth readings, and their real-world points).
 struct PersonTruth {
   int id = 0;
   Vec3 floorPosition;       // the point of the floor below the body's centre, real world, mm
@@ -40,8 +40,10 @@ struct PersonTruth {
   // pixels / silhouettePixels is how much of the person the camera sees.
   std::uint32_t silhouettePixels = 0;
   bool wholeInView = false;  // no part of the body reaches beyond the image
-  float height = 0;              // the top of the body above the floor, mm
-  std::uint32_t carriedPixels = 0;  // of `pixels`, those that show what the person carries
+  // The top of the body above the floor this frame, mm: lower when sitting,
+  // crouching or bending; a raised hand counts.
+  float height = 0;
+  std::uint32_t carriedPixels = 0;  // of `pixels`, those that show what the person carries or pushes
 };
 
 struct Frame {

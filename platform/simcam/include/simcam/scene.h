@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,24 +72,58 @@ struct FloorPatch {
   Material material = Material::glossy;
 };
 
+// How a person holds the arms whose hands are free.
+enum class ArmPose {
+  swing,  // swinging opposite the legs while walking, hanging while standing
+  wave,   // the right arm raised, its hand waving
+  point,  // the right arm held out forwards
+  raise,  // both arms raised above the head
+  out,    // both arms held out to the sides
+};
+
+// What a person does while waiting at a waypoint.
+enum class Posture { stand, sit, crouch, bend, lean };
+
+// Things a person carries or pushes. They belong to the person: the truth
+// labels them as the person's.
+struct Carried {
+  bool bag = false;         // in the left hand
+  bool backpack = false;
+  bool suitcase = false;    // rolled behind, by the right hand
+  bool pushchair = false;   // pushed in front with both hands
+  bool wheelchair = false;  // sat in, moved with both hands
+};
+
 struct Waypoint {
   FloorPoint at;
   double wait = 0;  // standing still here before walking on
+  Posture posture = Posture::stand;  // taken while waiting here
+  float seat = 0.45f;                // sitting: the height of the seat
+  std::optional<float> face = std::nullopt;   // turns to this direction while waiting here (degrees)
+  std::optional<ArmPose> arms = std::nullopt;  // while waiting here, instead of the person's
 };
 
 // A person walks its path from the first waypoint, appearing there at `enter`.
 // Without `leave` it leaves when the path is done (a repeating path: never);
-// with `leave` it stands at the last waypoint until then.
+// with `leave` it stands at the last waypoint until then. Directions on the
+// floor are degrees clockwise from +z seen from above: 0 away from the camera,
+// 90 to its right, 180 towards it.
 struct Person {
   int id = 0;            // 1..65535, unique in the scene
   float height = 1.75f;  // top of the head above the floor
   float build = 1.0f;    // width factor: 0.8 slim, 1.0 average, 1.3 broad
-  float speed = 1.3f;    // walking speed, m/s
+  float speed = 1.3f;    // walking speed, m/s; runs above kRunningSpeed
   double enter = 0;
   double leave = -1;     // negative: not given
   bool repeat = false;   // walk the path round and round, back to the first waypoint
   std::vector<Waypoint> path;
+  ArmPose arms = ArmPose::swing;
+  Carried carries;
+  int holdsHandOf = 0;   // the id of the person whose hand this one holds; 0: nobody
 };
+
+// People faster than this run rather than walk (m/s).
+constexpr float kRunningSpeed = 2.2f;
 
 enum class SensorProfile { structuredLight, timeOfFlight };
 
