@@ -4,7 +4,6 @@
 #include <yaml-cpp/yaml.h>
 
 #include <signal.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -22,6 +22,7 @@
 #include "people_analyzer.h"
 #include "simcam/scene_check.h"
 #include "simcam/scene_file.h"
+#include "temporary_folder.h"
 #include "truth_reader.h"
 
 namespace crowdscope::evaluate {
@@ -98,30 +99,20 @@ std::string createdFolder(const std::string& folder) {
 // temporary one removed with its contents.
 class Workspace {
  public:
-  explicit Workspace(const std::string& keepFolder) : path_(keepFolder) {
-    if (!keepFolder.empty()) {
-      createdFolder(keepFolder);
-      return;
+  explicit Workspace(const std::string& keepFolder) {
+    if (keepFolder.empty()) {
+      temporary_.emplace();
+      path_ = temporary_->path();
+    } else {
+      path_ = createdFolder(keepFolder);
     }
-    std::string pattern = (fs::temp_directory_path() / "crowdscope-evaluate-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("cannot create a temporary folder for the ground truth");
-    }
-    path_ = pattern;
-    temporary_ = true;
   }
-  ~Workspace() {
-    std::error_code ignored;
-    if (temporary_) fs::remove_all(path_, ignored);
-  }
-  Workspace(const Workspace&) = delete;
-  Workspace& operator=(const Workspace&) = delete;
 
   std::string file(const char* name) const { return (fs::path(path_) / name).string(); }
 
  private:
+  std::optional<crowdscope::testing::TemporaryFolder> temporary_;
   std::string path_;
-  bool temporary_ = false;
 };
 
 // The ground truth of a run: files of the evaluation's own, given back to the

@@ -37,8 +37,9 @@ int cores() {
   return online > 0 ? static_cast<int>(online) : 1;
 }
 
-int usage() {
-  std::fprintf(stderr,
+// On standard output with status 0 when asked for, else on standard error with 2.
+int usage(bool asked = false) {
+  std::fprintf(asked ? stdout : stderr,
                "usage: crowdscope-evaluate [OPTION...] SCENE.yaml [FRAMES]\n"
                "       crowdscope-evaluate [OPTION...] RECORDING.oni [FRAMES]\n"
                "       crowdscope-evaluate [OPTION...] SCENE.yaml|FOLDER...\n"
@@ -62,7 +63,7 @@ int usage() {
                "Exit status: 0 when every scene was evaluated, 1 when one could not be, 2 for bad\n"
                "usage, 130 when interrupted (Ctrl-C: a corpus prints the scenes it has finished).\n",
                cores(), FaultPictures::kMaxPictures);
-  return 2;
+  return asked ? 0 : 2;
 }
 
 bool wholeNumber(const char* text, long low, long high, int& value) {
@@ -141,6 +142,7 @@ int main(int argc, char** argv) {
       case kEvents: options.eventsFolder = optarg; break;
       case kPictures: options.picturesFolder = optarg; break;
       case kAllowCollisions: options.allowCollisions = true; break;
+      case 'h': return usage(true);
       default: return usage();
     }
   }
