@@ -7,6 +7,7 @@
 #include "simcam/pinhole.h"
 #include "simcam/scene_check.h"
 #include "simcam/scene_queries.h"
+#include "simcam/sensor_range.h"
 
 namespace crowdscope::scenes {
 
@@ -164,7 +165,7 @@ bool Site::sees(FloorPoint at, float height) const {
   constexpr float margin = 30;  // pixels
   const simcam::Vec3 middle{at.x, 0.55f * height, at.z};
   const simcam::Vec3 point = simcam::imagePoint(scene_.camera, middle);
-  return point.z >= 600 && point.z <= scene_.sensor.range * 1000 - 250 && point.x >= margin &&
+  return point.z >= 600 && point.z <= simcam::fullReadingRange(scene_.sensor) * 1000 - 250 && point.x >= margin &&
          point.x <= simcam::kWidth - margin && point.y >= margin && point.y <= simcam::kHeight - margin &&
          !occluded(middle);
 }
