@@ -124,6 +124,21 @@ bool Site::addPillar(const simcam::Pillar& pillar, const std::string& what) {
   return true;
 }
 
+std::vector<Seat> Site::seats() const {
+  std::vector<Seat> seats;
+  for (const simcam::Box& box : scene_.boxes) {
+    const float shorter = std::min(box.width, box.depth), longer = std::max(box.width, box.depth);
+    if (box.height < 0.35f || box.height > 0.6f || shorter > 0.8f || longer < 0.8f) continue;
+    const float yaw = box.yaw * kRadiansPerDegree;
+    const FloorPoint axisX{std::cos(yaw), -std::sin(yaw)}, axisZ{std::sin(yaw), std::cos(yaw)};
+    const FloorPoint along = box.width >= box.depth ? axisX : axisZ, across = box.width >= box.depth ? axisZ : axisX;
+    for (const float side : {1.0f, -1.0f}) {
+      seats.push_back({box.center, along, {side * across.x, side * across.z}, longer / 2, shorter / 2, box.height});
+    }
+  }
+  return seats;
+}
+
 bool Site::insideRoom(FloorPoint p) const { return p.x > left_ && p.x < right_ && p.z > near_ && p.z < far_; }
 
 bool Site::clear(FloorPoint p, float radius) const { return simcam::objectAt(scene_, p, radius).empty(); }

@@ -162,6 +162,23 @@ void holdCarriedThings(const Person& person, const Placement& placement, Skeleto
   }
 }
 
+std::vector<Footprint> carriedFootprints(const Person& person, const Placement& placement) {
+  const Carried& carries = person.carries;
+  std::vector<Footprint> footprints;
+  if (!carries.pushchair && !carries.suitcase && !carries.wheelchair) return footprints;
+  const Skeleton s = poseSkeleton(person, placement);
+  const Around around(s);
+  const float size = sizeFor(s);
+  auto at = [&](float ahead, float radius) {
+    const Vec3 centre = around.at(ahead, 0, 0);
+    footprints.push_back({{centre.x, centre.z}, radius});
+  };
+  if (carries.pushchair) at(dot(pushchairHandle(s) - around.ground, s.forward) + 0.43f * size, 0.36f * size);
+  if (carries.suitcase) at(-0.7f * size, 0.28f * size);
+  if (carries.wheelchair) at(0.08f, 0.46f);
+  return footprints;
+}
+
 void addCarriedThings(const Person& person, const Skeleton& s, Body& body) {
   const Carried& carries = person.carries;
   if (carries.bag) addBag(s, body);

@@ -3,9 +3,12 @@
 // with children.
 #pragma once
 
+#include <vector>
+
 #include "body.h"
 #include "person_motion.h"
 #include "simcam/scene.h"
+#include "simcam/scene_check.h"
 #include "skeleton.h"
 
 namespace crowdscope::simcam {
@@ -19,5 +22,10 @@ void holdCarriedThings(const Person& person, const Placement& placement, Skeleto
 
 // Adds the shapes of what the person carries or pushes to `body`, marked as carried.
 void addCarriedThings(const Person& person, const Skeleton& skeleton, Body& body);
+
+// Where what the person carries or pushes stands (a pushchair ahead, a suitcase
+// behind, a wheelchair round them), so that one can check it goes through
+// nothing. A bag or a backpack stays within the body's own.
+std::vector<Footprint> carriedFootprints(const Person& person, const Placement& placement);
 
 }  // namespace crowdscope::simcam
