@@ -109,5 +109,17 @@ std::string simulatedCameraModulePath() { return CROWDSCOPE_SIMCAM_MODULE; }
 std::string peopleModulePath() { return CROWDSCOPE_PEOPLE_MODULE; }
 std::string openNi2BridgeModulePath() { return CROWDSCOPE_OPENNI2_MODULE; }
 std::string freenectBridgeModulePath() { return CROWDSCOPE_FREENECT_MODULE; }
+std::string absentCameraModulePath() { return CROWDSCOPE_ABSENT_CAMERA_MODULE; }
+
+std::vector<std::string> sensorFaultsEnvironment(const std::vector<std::string>& settings) {
+  // The sanitizers want to come first among the libraries; here they cannot.
+  const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+  std::vector<std::string> environment{
+      std::string("LD_PRELOAD=") + CROWDSCOPE_SENSOR_FAULTS_PRELOAD,
+      std::string("ASAN_OPTIONS=") + (sanitizerOptions != nullptr ? sanitizerOptions : "") +
+          ":verify_asan_link_order=0"};
+  environment.insert(environment.end(), settings.begin(), settings.end());
+  return environment;
+}
 
 }  // namespace crowdscope::testing

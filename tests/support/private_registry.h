@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace crowdscope::testing {
 
@@ -55,5 +56,11 @@ std::string simulatedCameraModulePath();
 std::string peopleModulePath();
 std::string openNi2BridgeModulePath();
 std::string freenectBridgeModulePath();
+// A camera driver module that never finds its device.
+std::string absentCameraModulePath();
+
+// Environment entries for a tracker that load the sensor faults of
+// sensor_faults_preload.cpp, with its settings ("NAME=value") added.
+std::vector<std::string> sensorFaultsEnvironment(const std::vector<std::string>& settings);
 
 }  // namespace crowdscope::testing

@@ -9,7 +9,11 @@
 
 namespace crowdscope::scenes {
 
-inline double quantised(double value, double step) { return std::round(value / step) * step; }
+// Divides by a whole number, so that 37.3 is the number that "37.3" reads as.
+inline double quantised(double value, double step) {
+  const double perUnit = std::round(1 / step);
+  return std::round(value * perUnit) / perUnit;
+}
 inline float metres(double value) { return static_cast<float>(quantised(value, 0.01)); }
 inline float tenths(double value) { return static_cast<float>(quantised(value, 0.1)); }
 inline simcam::FloorPoint quantised(simcam::FloorPoint p) { return {metres(p.x), metres(p.z)}; }

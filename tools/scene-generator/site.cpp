@@ -7,6 +7,7 @@
 #include "simcam/pinhole.h"
 #include "simcam/scene_check.h"
 #include "simcam/scene_queries.h"
+#include "simcam/sensor_range.h"
 
 namespace crowdscope::scenes {
 
@@ -124,6 +125,21 @@ bool Site::addPillar(const simcam::Pillar& pillar, const std::string& what) {
   return true;
 }
 
+std::vector<Seat> Site::seats() const {
+  std::vector<Seat> seats;
+  for (const simcam::Box& box : scene_.boxes) {
+    const float shorter = std::min(box.width, box.depth), longer = std::max(box.width, box.depth);
+    if (box.height < 0.35f || box.height > 0.6f || shorter > 0.8f || longer < 0.8f) continue;
+    const float yaw = box.yaw * kRadiansPerDegree;
+    const FloorPoint axisX{std::cos(yaw), -std::sin(yaw)}, axisZ{std::sin(yaw), std::cos(yaw)};
+    const FloorPoint along = box.width >= box.depth ? axisX : axisZ, across = box.width >= box.depth ? axisZ : axisX;
+    for (const float side : {1.0f, -1.0f}) {
+      seats.push_back({box.center, along, {side * across.x, side * across.z}, longer / 2, shorter / 2, box.height});
+    }
+  }
+  return seats;
+}
+
 bool Site::insideRoom(FloorPoint p) const { return p.x > left_ && p.x < right_ && p.z > near_ && p.z < far_; }
 
 bool Site::clear(FloorPoint p, float radius) const { return simcam::objectAt(scene_, p, radius).empty(); }
@@ -149,7 +165,7 @@ bool Site::sees(FloorPoint at, float height) const {
   constexpr float margin = 30;  // pixels
   const simcam::Vec3 middle{at.x, 0.55f * height, at.z};
   const simcam::Vec3 point = simcam::imagePoint(scene_.camera, middle);
-  return point.z >= 600 && point.z <= scene_.sensor.range * 1000 - 250 && point.x >= margin &&
+  return point.z >= 600 && point.z <= simcam::fullReadingRange(scene_.sensor) * 1000 - 250 && point.x >= margin &&
          point.x <= simcam::kWidth - margin && point.y >= margin && point.y <= simcam::kHeight - margin &&
          !occluded(middle);
 }

@@ -8,6 +8,7 @@
 #include "body.h"
 #include "person_motion.h"
 #include "simcam/scene.h"
+#include "simcam/scene_check.h"
 #include "skeleton.h"
 
 namespace crowdscope::simcam {
@@ -21,12 +22,6 @@ void holdCarriedThings(const Person& person, const Placement& placement, Skeleto
 
 // Adds the shapes of what the person carries or pushes to `body`, marked as carried.
 void addCarriedThings(const Person& person, const Skeleton& skeleton, Body& body);
-
-// A disc on the floor that covers something a person carries or pushes.
-struct Footprint {
-  FloorPoint centre;
-  float radius = 0;
-};
 
 // Where what the person carries or pushes stands (a pushchair ahead, a suitcase
 // behind, a wheelchair round them), so that one can check it goes through

@@ -15,12 +15,6 @@ namespace {
 
 constexpr float kRadiansPerDegree = 3.14159265f / 180.0f;
 
-// About the torso's half-width: between its half-depth (0.07 of the height
-// for an average build) and its half-breadth across the shoulders (0.12), so
-// that people passing shoulder to shoulder or back to front both come out
-// right.
-float bodyRadius(const Person& person) { return 0.095f * person.height * person.build; }
-
 float distance(FloorPoint a, FloorPoint b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 FloorPoint nearestOnSegment(FloorPoint p, FloorPoint a, FloorPoint b) {
@@ -47,6 +41,20 @@ bool insideBox(FloorPoint p, const Box& box) {
 }
 
 }  // namespace
+
+// About the torso's half-width: between its half-depth (0.07 of the height
+// for an average build) and its half-breadth across the shoulders (0.12), so
+// that people passing shoulder to shoulder or back to front both come out
+// right.
+float bodyRadius(const Person& person) { return 0.095f * person.height * person.build; }
+
+std::vector<Footprint> footprints(const Person& person, double sceneTime) {
+  const Placement placed = placePerson(person, sceneTime);
+  if (!placed.present) return {};
+  std::vector<Footprint> discs = carriedFootprints(person, placed);
+  discs.insert(discs.begin(), {placed.position, bodyRadius(person)});
+  return discs;
+}
 
 std::string objectAt(const Scene& scene, FloorPoint p, float r) {
   for (size_t i = 0; i < scene.walls.size(); ++i) {
@@ -93,9 +101,6 @@ std::vector<Collision> findCollisions(const Scene& scene, double seconds) {
   const double end = scene.loopSeconds > 0 ? std::min(seconds, scene.loopSeconds) : seconds;
   const double step = samplingStep(scene);
   const size_t count = scene.people.size();
-  std::vector<float> radius(count);
-  for (size_t i = 0; i < count; ++i) radius[i] = bodyRadius(scene.people[i]);
-
   std::vector<Collision> collisions;
   std::map<std::pair<int, std::string>, bool> reported;  // (person, other person or object)
   // Per person this sample: the body's disc first, then those of what they carry.
@@ -103,13 +108,7 @@ std::vector<Collision> findCollisions(const Scene& scene, double seconds) {
   const long samples = static_cast<long>(std::ceil(end / step));
   for (long sample = 0; sample < samples; ++sample) {
     const double t = sample * step;
-    for (size_t i = 0; i < count; ++i) {
-      discs[i].clear();
-      const Placement placed = placePerson(scene.people[i], t);
-      if (!placed.present) continue;
-      discs[i] = carriedFootprints(scene.people[i], placed);
-      discs[i].insert(discs[i].begin(), {placed.position, radius[i]});
-    }
+    for (size_t i = 0; i < count; ++i) discs[i] = footprints(scene.people[i], t);
     for (size_t i = 0; i < count; ++i) {
       const Person& person = scene.people[i];
       for (const Footprint& disc : discs[i]) {

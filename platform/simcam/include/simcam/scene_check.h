@@ -26,6 +26,20 @@ struct Collision {
   std::string describe() const;
 };
 
+// The radius of a person's disc on the floor (m).
+float bodyRadius(const Person& person);
+
+// A disc on the floor that covers a body or something a person carries or pushes.
+struct Footprint {
+  FloorPoint centre;
+  float radius = 0;
+};
+
+// Where the person stands at a scene time (before any `loop` wraps it): the
+// body's disc first, then those of what they push or roll along; none while
+// they are not in the scene.
+std::vector<Footprint> footprints(const Person& person, double sceneTime);
+
 // The wall, box or pillar that a disc of radius r at p reaches into, as the
 // scene file names it ("boxes[1]"); empty when it reaches none.
 std::string objectAt(const Scene& scene, FloorPoint p, float r);
