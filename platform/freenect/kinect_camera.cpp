@@ -138,7 +138,7 @@ void KinectCamera::onDepth(freenect_device* device, void* raw, std::uint32_t tic
   camera->sawFrame_ = true;
   ++camera->frames_;
   depth_node::DriverFrame& frame = *camera->target_;
-  camera->depth_.convert(static_cast<const std::uint16_t*>(raw), frame.depth.data(), depth_node::kPixels);
+  camera->depth_.convert(raw, frame.depth.data(), depth_node::kPixels);
   frame.id = camera->frames_;
   frame.timestamp = camera->ticks_ / kTicksPerMicrosecond;
   frame.arrival = arrival;

@@ -1,6 +1,7 @@
 #include "kinect_depth.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "depth_node/frame_source.h"
 
@@ -22,8 +23,13 @@ KinectDepth::KinectDepth(const KinectOptics& optics, const std::uint16_t* millim
   for (int r = 0; r < kNoRawReading; ++r) table_[r] = millimetresOfRaw[r] <= kMaxDepth ? millimetresOfRaw[r] : 0;
 }
 
-void KinectDepth::convert(const std::uint16_t* raw, std::uint16_t* millimetres, int pixels) const {
-  for (int p = 0; p < pixels; ++p) millimetres[p] = table_[raw[p] & 2047];
+void KinectDepth::convert(const void* raw, std::uint16_t* millimetres, int pixels) const {
+  const auto* bytes = static_cast<const unsigned char*>(raw);
+  for (int p = 0; p < pixels; ++p) {
+    std::uint16_t reading;
+    std::memcpy(&reading, bytes + 2 * p, sizeof reading);
+    millimetres[p] = table_[reading & 2047];
+  }
 }
 
 std::uint16_t KinectDepth::raw(std::uint16_t millimetres) const {

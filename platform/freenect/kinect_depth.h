@@ -37,7 +37,9 @@ class KinectDepth {
 
   const KinectOptics& optics() const { return optics_; }
   std::uint16_t millimetres(std::uint16_t raw) const { return table_[raw & 2047]; }
-  void convert(const std::uint16_t* raw, std::uint16_t* millimetres, int pixels) const;
+  // raw: 16-bit readings in the machine's byte order, at any address (the
+  // replay library hands them over right after a file's header, unaligned).
+  void convert(const void* raw, std::uint16_t* millimetres, int pixels) const;
 
   // The raw reading of a depth by the optics' model (none for 0);
   // for making recordings in the Kinect's format from millimetres.

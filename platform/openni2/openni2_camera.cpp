@@ -23,6 +23,9 @@ constexpr double kNominalHorizontalFov = 1.0144686707507438;
 constexpr double kNominalVerticalFov = 0.7898094344964474;
 constexpr int kNominalMaxDepth = 10000;
 constexpr int kReadTimeoutMilliseconds = 100;
+// A recording played once that gives no frame for this long has ended, even if
+// its last frame went by unseen.
+constexpr auto kRecordingSilence = std::chrono::seconds(2);
 
 // OpenNI 2 is started once for the process and never shut down: Debian's
 // OpenNI 2 unloads its drivers at shutdown while threads of its USB drivers may
@@ -157,7 +160,10 @@ void OpenNi2Camera::close() {
   if (device_.isValid()) device_.close();
 }
 
-bool OpenNi2Camera::start() { return !lost_ && stream_.start() == openni::STATUS_OK; }
+bool OpenNi2Camera::start() {
+  waitingSince_.reset();
+  return !lost_ && stream_.start() == openni::STATUS_OK;
+}
 
 void OpenNi2Camera::stop() {
   if (stream_.isValid()) stream_.stop();
@@ -169,7 +175,11 @@ Driver::Read OpenNi2Camera::read(depth_node::DriverFrame& frame) {
     close();
     return Read::Lost;
   }
-  if (recording_ && !settings_.repeat && recordingFrames_ > 0 && lastIndex_ >= recordingFrames_) {
+  const auto now = std::chrono::steady_clock::now();
+  if (!waitingSince_) waitingSince_ = now;
+  const bool lastShown = recordingFrames_ > 0 && lastIndex_ >= recordingFrames_;
+  const bool atEnd = lastShown || (lastIndex_ > 0 && now - *waitingSince_ > kRecordingSilence);
+  if (recording_ && !settings_.repeat && atEnd) {
     std::fprintf(stderr, "%sthe recording '%s' has ended\n", kPrefix, uri_.c_str());
     return Read::Ended;
   }
@@ -187,6 +197,7 @@ Driver::Read OpenNi2Camera::read(depth_node::DriverFrame& frame) {
   frame.id = std::uint32_t(picture.getFrameIndex());
   frame.timestamp = picture.getTimestamp();
   lastIndex_ = picture.getFrameIndex();
+  waitingSince_.reset();
   return Read::Frame;
 }
 

@@ -6,8 +6,10 @@
 #include <OpenNI.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -57,6 +59,9 @@ class OpenNi2Camera : public depth_node::Driver, private openni::OpenNI::DeviceD
   bool recording_ = false;
   int recordingFrames_ = 0;
   int lastIndex_ = 0;
+  // Since when read() has waited for the next frame (not while the last one
+  // waited to be taken).
+  std::optional<std::chrono::steady_clock::time_point> waitingSince_;
   std::atomic<bool> lost_{false};
 };
 

@@ -69,11 +69,9 @@ TEST_F(OpenNi2Bridge, ShowsARecordingFrameByFrameAsTheSimulatedCameraRenderedIt)
 
 TEST_F(OpenNi2Bridge, PlaysARecordingInRealTimeAndOverAgainWithTimeGoingOn) {
   const std::string recording = recordScene(kWalkAcross, 1.0, folder_.path());
-  DepthSession session(bridgeWith("uri: scene.oni\nrepeat: true\n"));  // a name beside the settings...
-  EXPECT_NE(session.creationStatus(), XN_STATUS_OK);                  // ...which is not there
-  registry_.reset();
-
-  DepthSession replay(bridgeWith("uri: " + recording + "\nrepeat: true\n"));
+  const PrivateRegistry& registry = bridgeWith("uri: hall.oni\nrepeat: true\n");  // a file beside the settings
+  std::filesystem::copy_file(recording, registry.root() + "/openni2/hall.oni");
+  DepthSession replay(registry);
   ASSERT_EQ(replay.creationStatus(), XN_STATUS_OK) << replay.errors();
   ASSERT_EQ(replay.start(), XN_STATUS_OK);
   ASSERT_EQ(replay.waitForFrame(), XN_STATUS_OK);

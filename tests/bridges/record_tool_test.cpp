@@ -61,6 +61,23 @@ TEST(RecordTool, ShowsItsProgressAndEndsOnCtrlCWithAPlayableFile) {
   EXPECT_FALSE(std::filesystem::exists(path + ".truth")) << "the built-in scene writes no truth";
 }
 
+TEST(RecordTool, RecordsABridgeAndEndsWithTheRecordingItPlays) {
+  TemporaryFolder folder;
+  const std::string original = recordScene(kWalkAcross, 1.0, folder.path());
+  const PrivateRegistry registry(Modules::None);
+  const std::string settings = registry.root() + "/openni2";
+  std::filesystem::create_directories(settings);
+  std::ofstream(settings + "/openni2.yaml") << "uri: " << original << "\npacing: unpaced\n";
+  registry.add(openNi2BridgeModulePath(), settings);
+  registry.addOpenNiRecorder();
+  const std::string copy = folder.path() + "/copy.oni";
+  ChildProcess recorder(recordProgramPath(), {copy},
+                        {"OPEN_NI_INSTALL_PATH=" + registry.root(), "LD_LIBRARY_PATH=" + testOpenNi2Folder()});
+  ASSERT_EQ(recorder.waitForExit(1min), 0) << recorder.output() << recorder.errors();
+  EXPECT_NE(recorder.output().find("Recorded 1.0 s, 30 frames, "), std::string::npos) << recorder.output();
+  EXPECT_EQ(framesPlayed(copy), 30);
+}
+
 struct Refusal {
   const char* name;
   std::vector<std::string> arguments;  // OUT is replaced by a path in a fresh folder

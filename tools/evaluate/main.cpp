@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
   if (paths.empty()) return usage();
 
   // One scene file, perhaps with its frames: the report of that scene alone.
-  const bool oneScene = (paths.size() == 1 || (paths.size() == 2 && std::isdigit(paths[1][0]))) &&
+  const bool oneScene = (paths.size() == 1 || (paths.size() == 2 && std::isdigit(static_cast<unsigned char>(paths[1][0])))) &&
                         !std::filesystem::is_directory(paths[0]);
   if (oneScene && paths.size() == 2 && !wholeNumber(paths[1].c_str(), 1, 1000000, options.frames)) {
     std::fprintf(stderr, "crowdscope-evaluate: FRAMES must be a whole number from 1 to 1000000, not '%s'\n",

@@ -3,8 +3,9 @@
 //
 //   crowdscope-record OUT.oni [SECONDS]
 //
-// Records SECONDS of the camera's time, or until Ctrl-C; either way the file is
-// closed complete and plays back. One line, rewritten as it goes, tells the
+// Records SECONDS of the camera's time, or until Ctrl-C (or the end of what the
+// camera plays, when it plays a recording); either way the file is closed
+// complete and plays back. One line, rewritten as it goes, tells the
 // seconds, frames and size recorded so far.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
   std::size_t shownAt = 0;
   while (!interrupted && (wanted == 0 || recording.duration() < wanted)) {
     const XnStatus status = recording.recordNextFrame();
+    if (status == XN_STATUS_EOF) break;  // the camera plays a recording, and it is over
     if (status != XN_STATUS_OK) {
       if (!interrupted) std::printf("%sWARNING: no frame - %s\n", terminal ? "\n" : "", xnGetStatusString(status));
       continue;

@@ -14,6 +14,7 @@ template <class Shape>
 struct Part {
   Shape shape;
   bool carried = false;  // of something the person carries or pushes, not of the body
+  Material material = Material::matte;  // dark: no reading (black hair, dark clothes)
 };
 
 struct Body {

@@ -8,6 +8,9 @@
 
 namespace crowdscope::simcam {
 
+// The scene's camera pose at scene time t, after the bumps up to then.
+CameraPose poseAt(const Scene& scene, double sceneTime);
+
 class CameraRig {
  public:
   explicit CameraRig(const CameraPose& pose);

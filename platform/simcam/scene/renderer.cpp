@@ -9,6 +9,7 @@
 #include "camera_rig.h"
 #include "carried.h"
 #include "person_motion.h"
+#include "room.h"
 #include "sensor_model.h"
 #include "shapes.h"
 #include "skeleton.h"
@@ -72,6 +73,12 @@ struct RowRange {
   int first = 0, last = -1;  // inclusive
 };
 
+// The floor (y = 0) in the camera's real-world axes, normal upwards, mm.
+Plane floorSeenBy(const CameraRig& rig) {
+  const Vec3 up = rig.toCamera(rig.position() + Vec3{0, 1, 0});
+  return {up, 1000.0f * rig.toCamera({0, 0, 0})};
+}
+
 // A shape of a person, ready to draw, and the pixels it may cover.
 template <class Hit>
 struct DrawnPart {
@@ -79,6 +86,7 @@ struct DrawnPart {
   ScreenRect rect;
   RowSpans rows;  // the columns of each row that can meet it
   std::uint32_t carried = 0;  // 1: of something the person carries
+  Material material = Material::matte;
 };
 
 // A person as this frame draws them. Each person of the scene keeps one, whose
@@ -92,7 +100,7 @@ struct DrawnPerson {
   std::vector<DrawnPart<CylinderHit>> cylinders;
   std::vector<DrawnPart<CapsuleHit>> capsules;
   std::vector<DrawnPart<CuboidHit>> cuboids;
-  int top = 0, bottom = -1;      // rows the body's shapes may cover
+  int top = 0, bottom = -1;      // rows the body may show in: those its shapes may cover, and one beside
   std::uint32_t silhouette = 0;  // pixels the body covers in front of the room
   bool touchesBorder = false;    // a silhouette pixel lies on the image's border
   Accumulator visible;
@@ -106,19 +114,21 @@ struct Canvas {
   float* depth;                // nearest surface so far
   std::uint32_t* occupant;     // the person it belongs to, or 0; see kCarriedShift
   std::uint32_t* coveredBy;    // the last person whose silhouette covers the pixel
+  std::uint8_t* material;      // the nearest surface's Material
   const float* room;           // the static room alone, the whole image
   ColumnSpan* personColumns;   // kHeight: the columns the drawn person's shapes may cover
 };
 
 // One shape of a person over the rows of the canvas it may cover: a nearer hit
-// takes the pixel, and every hit in front of the room joins the person's
-// silhouette (once, however many of their shapes cover it).
+// takes the pixel, with the shape's material, and every hit in front of the room
+// joins the person's silhouette (once, however many of their shapes cover it).
 template <class Hit>
 struct DrawShape {
   // kBlock pixels from column `first` on; returns how many join the silhouette.
   CROWDSCOPE_LOOP_BODY static std::uint32_t drawBlock(const Hit& hit, Vec3 rowStart, Vec3 step, int first,
-                                                      std::uint32_t who, std::uint32_t label, float* __restrict z,
-                                                      std::uint32_t* __restrict owner, std::uint32_t* __restrict mine,
+                                                      std::uint32_t who, std::uint32_t label, std::uint8_t surface,
+                                                      float* __restrict z, std::uint32_t* __restrict owner,
+                                                      std::uint32_t* __restrict mine, std::uint8_t* __restrict material,
                                                       const float* __restrict room) {
     std::uint32_t covered = 0;
     for (int i = 0; i < kBlock; ++i) {
@@ -126,6 +136,7 @@ struct DrawShape {
       const bool nearer = t < z[i];
       z[i] = pick(nearer, t, z[i]);
       owner[i] = owner[i] + nearer * (label - owner[i]);
+      material[i] = static_cast<std::uint8_t>(material[i] + nearer * (surface - material[i]));
       const bool own = t < room[i];
       covered += own & (mine[i] != who);
       mine[i] = mine[i] + own * (who - mine[i]);
@@ -141,6 +152,7 @@ struct DrawShape {
     const ScreenRect rect = shape.rect;
     const std::uint32_t who = person.id;
     const std::uint32_t label = who | shape.carried << kCarriedShift;
+    const auto surface = static_cast<std::uint8_t>(shape.material);
     const Vec3 step = rig.columnStep();
     const int top = std::max(rect.top, canvas.canvasTop);
     const int bottom = std::min(rect.bottom, canvas.canvasTop + kCanvasRows - 1);
@@ -150,6 +162,7 @@ struct DrawShape {
       float* z = canvas.depth + first;
       std::uint32_t* owner = canvas.occupant + first;
       std::uint32_t* mine = canvas.coveredBy + first;
+      std::uint8_t* material = canvas.material + first;
       const float* room = canvas.room + row * kWidth;
       const ColumnSpan exact = shape.rows.at(row, rect.left, rect.right);
       if (exact.first > exact.last) continue;
@@ -158,13 +171,20 @@ struct DrawShape {
       const ColumnSpan span{exact.first / kBlock * kBlock, exact.last / kBlock * kBlock + kBlock - 1};
       std::uint32_t covered = 0;
       for (int block = span.first; block <= span.last; block += kBlock) {
-        covered += drawBlock(hit, start, step, block, who, label, z + block, owner + block, mine + block, room + block);
+        covered += drawBlock(hit, start, step, block, who, label, surface, z + block, owner + block, mine + block,
+                             material + block, room + block);
+      }
+      // A reading may show what a neighbouring pixel shows (a jittering edge):
+      // a row's columns of the person take in those of the rows beside it, a
+      // pixel wider.
+      const ColumnSpan wider{std::max(span.first - 1, 0), std::min(span.last + 1, kWidth - 1)};
+      for (int near = std::max(row - 1, canvas.band.first); near <= std::min(row + 1, canvas.band.last); ++near) {
+        ColumnSpan& columns = canvas.personColumns[near];
+        columns.first = std::min(columns.first, wider.first);
+        columns.last = std::max(columns.last, wider.last);
       }
       if (row < canvas.band.first || row > canvas.band.last) continue;  // counted by the band it belongs to
       person.silhouette += covered;
-      ColumnSpan& columns = canvas.personColumns[row];
-      columns.first = std::min(columns.first, span.first);
-      columns.last = std::max(columns.last, span.last);
       const bool edgeRow = row == 0 || row == kHeight - 1;
       person.touchesBorder = person.touchesBorder || (span.first == 0 && mine[0] == who) ||
                              (span.last == kWidth - 1 && mine[kWidth - 1] == who) ||
@@ -176,9 +196,13 @@ struct DrawShape {
 // The room as the camera sees it now, in the rows of a canvas.
 struct ClearCanvas {
   CROWDSCOPE_LOOP_BODY static void run(const float* __restrict room, const std::uint8_t* __restrict roomIsFloor,
-                                       bool hideFloor, int pixels, float* __restrict depth) {
+                                       const std::uint8_t* __restrict roomMaterial, bool hideFloor, int pixels,
+                                       float* __restrict depth, std::uint8_t* __restrict material) {
     const int hide = hideFloor;
-    for (int p = 0; p < pixels; ++p) depth[p] = pick(hide & roomIsFloor[p], kMiss, room[p]);
+    for (int p = 0; p < pixels; ++p) {
+      depth[p] = pick(hide & roomIsFloor[p], kMiss, room[p]);
+      material[p] = roomMaterial[p];
+    }
   }
 };
 
@@ -187,7 +211,7 @@ struct ClearCanvas {
 // image. Per row the sums fit 32 bits (at most 640 columns of 10000 mm).
 struct SumPerson {
   CROWDSCOPE_LOOP_BODY static void run(const std::uint16_t* personIds, const std::uint16_t* depth,
-                                       const std::uint32_t* occupant, const ColumnSpan* columns, int firstRow,
+                                       const std::uint32_t* shown, const ColumnSpan* columns, int firstRow,
                                        RowRange rows, std::uint16_t who, Accumulator& sum) {
     for (int row = rows.first; row <= rows.last; ++row) {
       const int first = (row - firstRow) * kWidth;
@@ -199,7 +223,7 @@ struct SumPerson {
         columnSum += in * static_cast<std::uint32_t>(column);
         depthSum += reading;
         columnDepth += reading * static_cast<std::uint32_t>(column);
-        carriedSum += in & (occupant[first + column] >> kCarriedShift);
+        carriedSum += in & (shown[first + column] >> kCarriedShift);
       }
       sum.pixels += pixels;
       sum.column += columnSum;
@@ -212,17 +236,32 @@ struct SumPerson {
   }
 };
 
-// The person map (who each reading shows) and the readings of the floor, over
-// `pixels` pixels.
+// What the pixel a reading was taken from shows: of `values` (pointing at the
+// reading's pixel, in a buffer of whole rows), the value of that pixel.
+template <class T>
+CROWDSCOPE_LOOP_BODY T shownBy(const T* values, int p, std::uint8_t source) {
+  T shown = values[p];
+  const int offsets[5] = {0, -1, 1, -kWidth, kWidth};
+  for (int k = fromLeft; k <= fromBelow; ++k) shown = source == k ? values[p + offsets[k]] : shown;
+  return shown;
+}
+
+// The occupant each reading shows, the person map and the readings of the
+// floor, over the whole rows of `pixels` pixels. occupant and roomIsFloor also
+// hold the row above and the row below, where a reading may come from.
 struct MapPeople {
-  CROWDSCOPE_LOOP_BODY static std::uint32_t run(const std::uint16_t* depth, const std::uint32_t* occupant,
-                                                const std::uint8_t* roomIsFloor, int pixels,
-                                                std::uint16_t* personIds) {
+  CROWDSCOPE_LOOP_BODY static std::uint32_t run(const std::uint16_t* __restrict depth,
+                                                const std::uint8_t* __restrict source,
+                                                const std::uint32_t* __restrict occupant,
+                                                const std::uint8_t* __restrict roomIsFloor, int pixels,
+                                                std::uint32_t* __restrict shown, std::uint16_t* __restrict personIds) {
     std::uint32_t floorPixels = 0;
     for (int p = 0; p < pixels; ++p) {
-      const int reading = depth[p] != 0;
-      personIds[p] = static_cast<std::uint16_t>(reading * (occupant[p] & kPersonBits));
-      floorPixels += static_cast<std::uint32_t>(reading & (occupant[p] == 0) & roomIsFloor[p]);
+      const std::uint32_t reading = depth[p] != 0;
+      const std::uint32_t who = reading * shownBy(occupant, p, source[p]);
+      shown[p] = who;
+      personIds[p] = static_cast<std::uint16_t>(who & kPersonBits);
+      floorPixels += reading & (who == 0) & shownBy(roomIsFloor, p, source[p]);
     }
     return floorPixels;
   }
@@ -232,16 +271,21 @@ struct MapPeople {
 
 struct Renderer::Impl {
   Scene scene;
-  CameraRig rig;
   InstructionSet instructions;
-  std::vector<float> roomDepth;  // metres, the static room alone
-  std::vector<std::uint8_t> roomIsFloor;
+  CameraPose pose;  // the pose the room was rendered from
+  CameraRig rig;
+  RoomImage room;  // the static room alone
   // One band's canvas: depth in metres, the person each pixel shows (or 0) with
-  // whether it is a thing they carry, and the last person whose silhouette
-  // covers it. 32 bits each, as wide as the depth, so that AVX2 draws 8 pixels at once.
+  // whether it is a thing they carry, the last person whose silhouette covers
+  // it (32 bits each, as wide as the depth, so that AVX2 draws 8 pixels at
+  // once), and the nearest surface's material.
   std::vector<float> depth;
   std::vector<std::uint32_t> occupant;
   std::vector<std::uint32_t> coveredBy;
+  std::vector<std::uint8_t> material;
+  // The band's readings: their ReadingSource, and the occupant each shows.
+  std::vector<std::uint8_t> source;
+  std::vector<std::uint32_t> shown;
   // Per person of the scene: how they stand and are drawn this frame.
   std::vector<Placement> placements;
   std::vector<Skeleton> skeletons;
@@ -254,13 +298,15 @@ struct Renderer::Impl {
 
   Impl(const Scene& s, InstructionSet requested)
       : scene(s),
-        rig(s.camera),
         instructions(usableInstructionSet(requested)),
-        roomDepth(kPixels),
-        roomIsFloor(kPixels),
+        pose(s.camera),
+        rig(pose),
         depth(kCanvasRows * kWidth),
         occupant(kCanvasRows * kWidth),
         coveredBy(kCanvasRows * kWidth),
+        material(kCanvasRows * kWidth),
+        source(kBandRows * kWidth),
+        shown(kBandRows * kWidth),
         placements(s.people.size()),
         skeletons(s.people.size()),
         partners(s.people.size(), -1),
@@ -273,27 +319,15 @@ struct Renderer::Impl {
         if (i != j && s.people[i].holdsHandOf == s.people[j].id) partners[i] = static_cast<int>(j);
       }
     }
-    renderRoom();
+    renderRoom(scene, rig, room);
   }
 
-  void renderRoom() {
-    const Vec3 origin = rig.position();
-    for (int row = 0; row < kHeight; ++row) {
-      for (int column = 0; column < kWidth; ++column) {
-        const Vec3 ray = rig.ray(column, row);
-        const float floorHit = scene.floor ? hitFloor(origin, ray) : kMiss;
-        float nearest = floorHit;
-        for (const Wall& wall : scene.walls) nearest = std::min(nearest, hitWall(wall, origin, ray));
-        for (const Box& box : scene.boxes) nearest = std::min(nearest, hitBox(box, origin, ray));
-        for (const Pillar& pillar : scene.pillars) {
-          const Cylinder shape = uprightCylinder(pillar.center, {0, 1}, pillar.radius, pillar.radius, 0, pillar.height);
-          nearest = std::min(nearest, CylinderHit(shape, origin)(ray));
-        }
-        const int p = row * kWidth + column;
-        roomDepth[p] = nearest;
-        roomIsFloor[p] = nearest != kMiss && nearest == floorHit;
-      }
-    }
+  // A bumped camera sees the room anew.
+  void usePose(const CameraPose& now) {
+    if (now.tilt == pose.tilt && now.roll == pose.roll && now.pan == pose.pan) return;
+    pose = now;
+    rig = CameraRig(pose);
+    renderRoom(scene, rig, room);
   }
 
   double sceneTime(std::uint64_t timestamp) const {
@@ -327,6 +361,8 @@ struct Renderer::Impl {
       DrawnPerson& person = people[i];
       prepare(i, body, person);
       if (person.top > person.bottom) continue;  // wholly outside the image
+      person.top = std::max(person.top - 1, 0);  // readings of the rows beside may show them
+      person.bottom = std::min(person.bottom + 1, kHeight - 1);
       ColumnSpan* columns = &personColumns[i * kHeight];
       std::fill(columns + person.top, columns + person.bottom + 1, ColumnSpan{kWidth, -1});
       drawn.push_back(&person);
@@ -359,7 +395,7 @@ struct Renderer::Impl {
       const ScreenRect rect = screenRectOf(rig, boundsOf(part.shape));
       if (rect.left > rect.right || rect.top > rect.bottom) continue;
       const Hit hit(part.shape, rig.position());
-      drawnParts.push_back({hit, rect, hit.rows(grid), part.carried});
+      drawnParts.push_back({hit, rect, hit.rows(grid), part.carried, part.material});
       person.top = std::min(person.top, rect.top);
       person.bottom = std::max(person.bottom, rect.bottom);
     }
@@ -378,16 +414,17 @@ struct Renderer::Impl {
     const int first = std::max(canvasTop, 0);
     const int end = std::min(canvasTop + kCanvasRows, kHeight);  // rows past the image stay unused
     const int offset = (first - canvasTop) * kWidth;
-    runLoop<ClearCanvas>(instructions, &roomDepth[first * kWidth], &roomIsFloor[first * kWidth], hideFloor,
-                         (end - first) * kWidth, &depth[offset]);
+    runLoop<ClearCanvas>(instructions, &room.depth[first * kWidth], &room.isFloor[first * kWidth],
+                         &room.material[first * kWidth], hideFloor, (end - first) * kWidth, &depth[offset],
+                         &material[offset]);
     std::fill(occupant.begin(), occupant.end(), 0);
     std::fill(coveredBy.begin(), coveredBy.end(), 0);
 
     for (DrawnPerson* drawnPerson : drawn) {
       DrawnPerson& person = *drawnPerson;
       if (person.bottom < canvasTop || person.top > canvasTop + kCanvasRows - 1) continue;
-      const Canvas canvas{canvasTop,        band, depth.data(), occupant.data(), coveredBy.data(), roomDepth.data(),
-                          &personColumns[person.index * kHeight]};
+      const Canvas canvas{canvasTop,       band,           depth.data(),      occupant.data(),
+                          coveredBy.data(), material.data(), room.depth.data(), &personColumns[person.index * kHeight]};
       drawParts(person.spheres, canvas, person);
       drawParts(person.cylinders, canvas, person);
       drawParts(person.capsules, canvas, person);
@@ -396,16 +433,18 @@ struct Renderer::Impl {
 
     const int bandStart = band.first * kWidth;
     const int bandPixels = kBandRows * kWidth;
-    sensor.read(frame.id, band.first, band.last, &depth[(band.first - canvasTop) * kWidth], &frame.depth[bandStart]);
-    frame.floorPixels +=
-        runLoop<MapPeople>(instructions, &frame.depth[bandStart], &occupant[(band.first - canvasTop) * kWidth],
-                           &roomIsFloor[bandStart], bandPixels, &frame.personIds[bandStart]);
+    const int bandInCanvas = (band.first - canvasTop) * kWidth;
+    const SensorView view{&depth[bandInCanvas], &material[bandInCanvas], &room.depth[bandStart],
+                          room.multipath.empty() ? nullptr : &room.multipath[bandStart]};
+    sensor.read(frame.id, band.first, band.last, view, &frame.depth[bandStart], source.data());
+    frame.floorPixels += runLoop<MapPeople>(instructions, &frame.depth[bandStart], source.data(),
+                                            &occupant[bandInCanvas], &room.isFloor[bandStart], bandPixels,
+                                            shown.data(), &frame.personIds[bandStart]);
     for (DrawnPerson* person : drawn) {
       const RowRange rows{std::max(person->top, band.first), std::min(person->bottom, band.last)};
       if (rows.first > rows.last) continue;
-      runLoop<SumPerson>(instructions, &frame.personIds[bandStart], &frame.depth[bandStart],
-                         &occupant[(band.first - canvasTop) * kWidth], &personColumns[person->index * kHeight],
-                         band.first, rows, person->id, person->visible);
+      runLoop<SumPerson>(instructions, &frame.personIds[bandStart], &frame.depth[bandStart], shown.data(),
+                         &personColumns[person->index * kHeight], band.first, rows, person->id, person->visible);
     }
   }
 
@@ -427,7 +466,9 @@ struct Renderer::Impl {
                                  static_cast<float>((kPrincipalRow * depthSum - sum.rowDepth) / f / n),
                                  static_cast<float>(depthSum / n)};
       truth.pixels = static_cast<std::uint32_t>(sum.pixels);
-      truth.silhouettePixels = person.silhouette;
+      // A jittering edge shows the person at pixels beside those their body
+      // covers, which belong to their silhouette too.
+      truth.silhouettePixels = std::max(person.silhouette, truth.pixels);
       truth.wholeInView = !person.touchesBorder;
       truth.height = 1000.0f * person.height;
       truth.carriedPixels = static_cast<std::uint32_t>(sum.carried);
@@ -444,8 +485,10 @@ void Renderer::render(std::uint32_t frameId, std::uint64_t timestamp, Frame& fra
   Impl& r = *impl_;
   const double t = r.sceneTime(timestamp);
   const bool hideFloor = r.floorHidden(t);
+  r.usePose(poseAt(r.scene, t));
   frame.id = frameId;
   frame.timestamp = timestamp;
+  frame.floor = floorSeenBy(r.rig);
   frame.depth.resize(kPixels);
   frame.personIds.resize(kPixels);
   frame.floorPixels = 0;
@@ -454,11 +497,7 @@ void Renderer::render(std::uint32_t frameId, std::uint64_t timestamp, Frame& fra
   r.collectTruth(frame);
 }
 
-Plane Renderer::floorPlane() const {
-  const CameraRig& rig = impl_->rig;
-  const Vec3 up = rig.toCamera(rig.position() + Vec3{0, 1, 0});
-  return {up, 1000.0f * rig.toCamera({0, 0, 0})};
-}
+Plane Renderer::floorPlane() const { return floorSeenBy(CameraRig(impl_->scene.camera)); }
 
 InstructionSet Renderer::instructionSet() const { return impl_->instructions; }
 

@@ -5,6 +5,7 @@
 #include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -29,9 +30,9 @@ class SceneReader : public YamlReader {
     Scene scene;
     if (root.IsNull()) return scene;
     expectMap(root, "the scene");
-    onlyKeys(root, "", {"camera", "floor", "walls", "boxes", "pillars", "people", "sensor", "pacing", "loop",
-                        "faults", "truth"});
-    if (const YAML::Node camera = root["camera"]) readCamera(camera, scene.camera);
+    onlyKeys(root, "", {"camera", "floor", "walls", "boxes", "pillars", "windows", "floor_patches", "people", "sensor",
+                        "pacing", "loop", "faults", "truth"});
+    if (const YAML::Node camera = root["camera"]) readCamera(camera, scene);
     if (const YAML::Node floor = root["floor"]) scene.floor = flag(floor, "floor");
     forEach(root, "walls", [&](const YAML::Node& n, const std::string& path) { scene.walls.push_back(readWall(n, path)); },
             kMaxRoomShapes);
@@ -39,6 +40,11 @@ class SceneReader : public YamlReader {
             kMaxRoomShapes);
     forEach(root, "pillars", [&](const YAML::Node& n, const std::string& path) { scene.pillars.push_back(readPillar(n, path)); },
             kMaxRoomShapes);
+    forEach(root, "windows", [&](const YAML::Node& n, const std::string& path) { scene.windows.push_back(readWindow(n, path)); },
+            kMaxRoomShapes);
+    forEach(root, "floor_patches", [&](const YAML::Node& n, const std::string& path) {
+      scene.floorPatches.push_back(readFloorPatch(n, path));
+    }, kMaxRoomShapes);
     scene.people = readPeople(*this, root);
     if (const YAML::Node sensor = root["sensor"]) readSensor(sensor, scene.sensor);
     if (const YAML::Node pacing = root["pacing"]) scene.paced = choice(pacing, "pacing", {"real-time", "unpaced"}) == "real-time";
@@ -62,34 +68,89 @@ class SceneReader : public YamlReader {
       const YAML::Node enter = root["people"][i]["enter"];
       if (enter) expectBefore(enter, "people[" + std::to_string(i) + "].enter", scene.people[i].enter);
     }
+    if (!scene.cameraBumps.empty()) {  // in the file's order, which sorting the bumps lost
+      const YAML::Node bumps = root["camera"]["bumps"];
+      for (std::size_t i = 0; i < bumps.size(); ++i) {
+        expectBefore(bumps[i]["time"], "camera.bumps[" + std::to_string(i) + "].time", bumps[i]["time"].as<double>());
+      }
+    }
     for (std::size_t i = 0; i < scene.faults.floorHidden.size(); ++i) {
       expectBefore(root["faults"]["floor_hidden"][i]["from"], "faults.floor_hidden[" + std::to_string(i) + "].from",
                    scene.faults.floorHidden[i].from);
     }
   }
 
-  void readCamera(const YAML::Node& node, CameraPose& camera) const {
+  void readCamera(const YAML::Node& node, Scene& scene) const {
     expectMap(node, "camera");
-    onlyKeys(node, "camera", {"height", "tilt", "roll"});
+    onlyKeys(node, "camera", {"height", "tilt", "roll", "bumps"});
+    CameraPose& camera = scene.camera;
     if (const YAML::Node n = node["height"]) camera.height = static_cast<float>(number(n, "camera.height", 0.2, 10));
     if (const YAML::Node n = node["tilt"]) camera.tilt = static_cast<float>(number(n, "camera.tilt", -90, 90));
     if (const YAML::Node n = node["roll"]) camera.roll = static_cast<float>(number(n, "camera.roll", -180, 180));
+    forEach(node, "bumps", [&](const YAML::Node& n, const std::string& key) {
+      scene.cameraBumps.push_back(readBump(n, "camera." + key));
+    });
+    std::stable_sort(scene.cameraBumps.begin(), scene.cameraBumps.end(),
+                     [](const CameraBump& a, const CameraBump& b) { return a.time < b.time; });
+  }
+
+  CameraBump readBump(const YAML::Node& node, const std::string& path) const {
+    expectMap(node, path);
+    onlyKeys(node, path, {"time", "tilt", "roll", "pan"});
+    CameraBump bump;
+    bump.time = number(required(node, path, "time"), join(path, "time"), 0, 1e6);
+    if (const YAML::Node n = node["tilt"]) bump.tilt = static_cast<float>(number(n, join(path, "tilt"), -30, 30));
+    if (const YAML::Node n = node["roll"]) bump.roll = static_cast<float>(number(n, join(path, "roll"), -30, 30));
+    if (const YAML::Node n = node["pan"]) bump.pan = static_cast<float>(number(n, join(path, "pan"), -30, 30));
+    return bump;
+  }
+
+  // In the order of the Material enumeration.
+  Material material(const YAML::Node& node, const std::string& path) const {
+    return static_cast<Material>(choiceIndex(node, path, {"matte", "dark", "glossy", "glass"}));
+  }
+
+  // The two ends of something upright between floor points: `from` and `to`.
+  void upright(const YAML::Node& node, const std::string& path, FloorPoint& from, FloorPoint& to) const {
+    from = point(required(node, path, "from"), join(path, "from"));
+    to = point(required(node, path, "to"), join(path, "to"));
+    if (from.x == to.x && from.z == to.z) fail(node, path, "'from' and 'to' are the same point");
   }
 
   Wall readWall(const YAML::Node& node, const std::string& path) const {
     expectMap(node, path);
-    onlyKeys(node, path, {"from", "to", "height"});
+    onlyKeys(node, path, {"from", "to", "height", "material"});
     Wall wall;
-    wall.from = point(required(node, path, "from"), join(path, "from"));
-    wall.to = point(required(node, path, "to"), join(path, "to"));
-    if (wall.from.x == wall.to.x && wall.from.z == wall.to.z) fail(node, path, "'from' and 'to' are the same point");
+    upright(node, path, wall.from, wall.to);
     if (const YAML::Node n = node["height"]) wall.height = static_cast<float>(number(n, join(path, "height"), 0.01, 100));
+    if (const YAML::Node n = node["material"]) wall.material = material(n, join(path, "material"));
     return wall;
+  }
+
+  Window readWindow(const YAML::Node& node, const std::string& path) const {
+    expectMap(node, path);
+    onlyKeys(node, path, {"from", "to", "bottom", "top"});
+    Window window;
+    upright(node, path, window.from, window.to);
+    if (const YAML::Node n = node["bottom"]) window.bottom = static_cast<float>(number(n, join(path, "bottom"), 0, 100));
+    if (const YAML::Node n = node["top"]) window.top = static_cast<float>(number(n, join(path, "top"), 0.01, 100));
+    if (window.top <= window.bottom) fail(node, join(path, "top"), "must lie above 'bottom'");
+    return window;
+  }
+
+  FloorPatch readFloorPatch(const YAML::Node& node, const std::string& path) const {
+    expectMap(node, path);
+    onlyKeys(node, path, {"from", "to", "material"});
+    FloorPatch patch;
+    patch.from = point(required(node, path, "from"), join(path, "from"));
+    patch.to = point(required(node, path, "to"), join(path, "to"));
+    if (const YAML::Node n = node["material"]) patch.material = material(n, join(path, "material"));
+    return patch;
   }
 
   Box readBox(const YAML::Node& node, const std::string& path) const {
     expectMap(node, path);
-    onlyKeys(node, path, {"center", "size", "yaw"});
+    onlyKeys(node, path, {"center", "size", "yaw", "material"});
     Box box;
     box.center = point(required(node, path, "center"), join(path, "center"));
     const auto size = numbers(required(node, path, "size"), join(path, "size"), 3,
@@ -98,25 +159,50 @@ class SceneReader : public YamlReader {
     box.depth = static_cast<float>(size[1]);
     box.height = static_cast<float>(size[2]);
     if (const YAML::Node n = node["yaw"]) box.yaw = static_cast<float>(number(n, join(path, "yaw"), -360, 360));
+    if (const YAML::Node n = node["material"]) box.material = material(n, join(path, "material"));
     return box;
   }
 
   Pillar readPillar(const YAML::Node& node, const std::string& path) const {
     expectMap(node, path);
-    onlyKeys(node, path, {"center", "radius", "height"});
+    onlyKeys(node, path, {"center", "radius", "height", "material"});
     Pillar pillar;
     pillar.center = point(required(node, path, "center"), join(path, "center"));
     if (const YAML::Node n = node["radius"]) pillar.radius = static_cast<float>(number(n, join(path, "radius"), 0.01, 50));
     if (const YAML::Node n = node["height"]) pillar.height = static_cast<float>(number(n, join(path, "height"), 0.01, 100));
+    if (const YAML::Node n = node["material"]) pillar.material = material(n, join(path, "material"));
     return pillar;
   }
 
   void readSensor(const YAML::Node& node, SensorModel& sensor) const {
     expectMap(node, "sensor");
-    onlyKeys(node, "sensor", {"model", "seed", "range"});
+    onlyKeys(node, "sensor", {"model", "profile", "seed", "range", "effects"});
     if (const YAML::Node n = node["model"]) sensor.enabled = flag(n, "sensor.model");
+    if (const YAML::Node n = node["profile"]) {
+      sensor.profile = static_cast<SensorProfile>(choiceIndex(n, "sensor.profile", {"structured-light", "time-of-flight"}));
+    }
     if (const YAML::Node n = node["seed"]) sensor.seed = whole(n, "sensor.seed", 0, 4294967295.0);
     if (const YAML::Node n = node["range"]) sensor.range = static_cast<float>(number(n, "sensor.range", 0.6, 10));
+    if (const YAML::Node n = node["effects"]) readEffects(n, sensor.profile, sensor.effects);
+  }
+
+  // Only the effects of the scene's profile may be named.
+  void readEffects(const YAML::Node& node, SensorProfile profile, SensorEffects& effects) const {
+    expectMap(node, "sensor.effects");
+    if (profile == SensorProfile::structuredLight) {
+      onlyKeys(node, "sensor.effects (structured-light)", {"projector_shadow", "edge_jitter", "distance_holes", "range_fade"});
+    } else {
+      onlyKeys(node, "sensor.effects (time-of-flight)", {"flying_pixels", "multipath", "distance_holes", "range_fade"});
+    }
+    const auto read = [&](const char* key, bool& effect) {
+      if (const YAML::Node n = node[key]) effect = flag(n, std::string("sensor.effects.") + key);
+    };
+    read("projector_shadow", effects.projectorShadow);
+    read("edge_jitter", effects.edgeJitter);
+    read("flying_pixels", effects.flyingPixels);
+    read("multipath", effects.multipath);
+    read("distance_holes", effects.distanceHoles);
+    read("range_fade", effects.rangeFade);
   }
 
   void readFaults(const YAML::Node& node, Faults& faults) const {

@@ -145,19 +145,23 @@ float hitFloor(Vec3 origin, Vec3 direction) {
   return -origin.y / direction.y;
 }
 
-float hitWall(const Wall& wall, Vec3 origin, Vec3 direction) {
-  const float ex = wall.to.x - wall.from.x;
-  const float ez = wall.to.z - wall.from.z;
+float hitUprightRectangle(FloorPoint from, FloorPoint to, float bottom, float top, Vec3 origin, Vec3 direction) {
+  const float ex = to.x - from.x;
+  const float ez = to.z - from.z;
   // Solve origin + t d = from + s e (horizontally) for t and s.
   const float denominator = direction.x * ez - direction.z * ex;
   if (denominator == 0) return kMiss;
-  const float ox = wall.from.x - origin.x;
-  const float oz = wall.from.z - origin.z;
+  const float ox = from.x - origin.x;
+  const float oz = from.z - origin.z;
   const float t = (ox * ez - oz * ex) / denominator;
   const float s = (ox * direction.z - oz * direction.x) / denominator;
   if (t <= 0 || s < 0 || s > 1) return kMiss;
   const float y = origin.y + t * direction.y;
-  return y >= 0 && y <= wall.height ? t : kMiss;
+  return y >= bottom && y <= top ? t : kMiss;
+}
+
+float hitWall(const Wall& wall, Vec3 origin, Vec3 direction) {
+  return hitUprightRectangle(wall.from, wall.to, 0, wall.height, origin, direction);
 }
 
 float hitBox(const Box& box, Vec3 origin, Vec3 direction) {

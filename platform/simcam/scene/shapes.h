@@ -227,6 +227,8 @@ inline float CuboidHit::operator()(Vec3 direction) const {
 
 // Static room parts, hit once per pixel when the room is rendered.
 float hitFloor(Vec3 origin, Vec3 direction);
+// A vertical rectangle between two floor points, from `bottom` to `top` above the floor.
+float hitUprightRectangle(FloorPoint from, FloorPoint to, float bottom, float top, Vec3 origin, Vec3 direction);
 float hitWall(const Wall& wall, Vec3 origin, Vec3 direction);
 float hitBox(const Box& box, Vec3 origin, Vec3 direction);
 

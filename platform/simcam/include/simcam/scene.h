@@ -21,12 +21,26 @@ struct CameraPose {
   float height = 2.3f;  // of the optical centre above the floor
   float tilt = 20.0f;   // downwards from the horizontal
   float roll = 0.0f;    // clockwise about the optical axis, seen from behind the camera
+  float pan = 0.0f;     // clockwise about the vertical, seen from above; only bumps turn it
 };
+
+// At scene time `time` the camera is knocked: its pose turns by these angles
+// (degrees, the senses of CameraPose) and stays so.
+struct CameraBump {
+  double time = 0;
+  float tilt = 0, roll = 0, pan = 0;
+};
+
+// What a surface does to the sensor's light. Every material but matte gives no
+// reading: dark ones absorb it (black hair, dark clothes, black upholstery),
+// glossy ones mirror it away (a polished floor), glass lets it through (a window).
+enum class Material : std::uint8_t { matte, dark, glossy, glass };
 
 // A vertical rectangle standing on the floor between two floor points.
 struct Wall {
   FloorPoint from, to;
   float height = 3.0f;
+  Material material = Material::matte;
 };
 
 // A box standing on the floor, turned by yaw degrees about the vertical.
@@ -34,12 +48,28 @@ struct Box {
   FloorPoint center;
   float width = 1, depth = 1, height = 1;  // along x, z and y before turning
   float yaw = 0;
+  Material material = Material::matte;
 };
 
 struct Pillar {
   FloorPoint center;
   float radius = 0.2f;
   float height = 3.0f;
+  Material material = Material::matte;
+};
+
+// A pane of glass between two floor points, from `bottom` to `top` above the
+// floor; set into a wall along the same line, it shows instead of the wall.
+struct Window {
+  FloorPoint from, to;
+  float bottom = 0.8f, top = 2.2f;
+};
+
+// A rectangle of the floor (corners `from` and `to`, sides along x and z) of
+// another material.
+struct FloorPatch {
+  FloorPoint from, to;
+  Material material = Material::glossy;
 };
 
 // How a person holds the arms whose hands are free.
@@ -95,10 +125,25 @@ struct Person {
 // People faster than this run rather than walk (m/s).
 constexpr float kRunningSpeed = 2.2f;
 
+enum class SensorProfile { structuredLight, timeOfFlight };
+
+// The effects a profile shows by default; each may be switched off. Effects of
+// the other profile stay off.
+struct SensorEffects {
+  bool projectorShadow = true;  // structured light
+  bool edgeJitter = true;       // structured light
+  bool distanceHoles = true;    // both
+  bool rangeFade = true;        // both
+  bool flyingPixels = true;     // time of flight
+  bool multipath = true;        // time of flight
+};
+
 struct SensorModel {
   bool enabled = true;
+  SensorProfile profile = SensorProfile::structuredLight;
   std::uint32_t seed = 1;
   float range = 8.0f;  // no reading farther than this
+  SensorEffects effects;
 };
 
 // Updates of frames first..last (frame ids) fail with `status`; those frames are lost.
@@ -132,10 +177,13 @@ struct TruthOutput {
 
 struct Scene {
   CameraPose camera;
+  std::vector<CameraBump> cameraBumps;  // in the order of their times
   bool floor = true;
   std::vector<Wall> walls;
   std::vector<Box> boxes;
   std::vector<Pillar> pillars;
+  std::vector<Window> windows;
+  std::vector<FloorPatch> floorPatches;
   std::vector<Person> people;
   SensorModel sensor;
   bool paced = true;       // false: the next frame is ready as soon as it is asked for
