@@ -193,15 +193,19 @@ struct DrawShape {
   }
 };
 
-// The room as the camera sees it now, in the rows of a canvas.
+// The room as the camera sees it now, in the rows of a canvas: sunlight in
+// `sunNow` (bits of RoomImage::sunlit) blinds the sensor.
 struct ClearCanvas {
-  CROWDSCOPE_LOOP_BODY static void run(const float* __restrict room, const std::uint8_t* __restrict roomIsFloor,
-                                       const std::uint8_t* __restrict roomMaterial, bool hideFloor, int pixels,
-                                       float* __restrict depth, std::uint8_t* __restrict material) {
+  CROWDSCOPE_LOOP_BODY static void run(const RoomImage& room, int first, bool hideFloor, std::uint8_t sunNow,
+                                       int pixels, float* __restrict depth, std::uint8_t* __restrict material) {
+    const float* __restrict roomDepth = &room.depth[first];
+    const std::uint8_t* __restrict isFloor = &room.isFloor[first];
+    const std::uint8_t* __restrict roomMaterial = &room.material[first];
+    const std::uint8_t* __restrict sunlit = &room.sunlit[first];
     const int hide = hideFloor;
     for (int p = 0; p < pixels; ++p) {
-      depth[p] = pick(hide & roomIsFloor[p], kMiss, room[p]);
-      material[p] = roomMaterial[p];
+      depth[p] = pick(hide & isFloor[p], kMiss, roomDepth[p]);
+      material[p] = (sunlit[p] & sunNow) != 0 ? kSunlit : roomMaterial[p];
     }
   }
 };
@@ -409,14 +413,23 @@ struct Renderer::Impl {
     }
   }
 
-  void renderBand(RowRange band, bool hideFloor, Frame& frame) {
+  // The sunlight at scene time t, as bits of RoomImage::sunlit.
+  std::uint8_t sunlightAt(double t) const {
+    std::uint8_t bits = 0;
+    for (std::size_t k = 0; k < scene.sunlight.size(); ++k) {
+      const TimeSpan& time = scene.sunlight[k].time;
+      if (t >= time.from && t < time.to) bits |= 1u << k;
+    }
+    return bits;
+  }
+
+  void renderBand(RowRange band, bool hideFloor, std::uint8_t sunNow, Frame& frame) {
     const int canvasTop = band.first - 1;
     const int first = std::max(canvasTop, 0);
     const int end = std::min(canvasTop + kCanvasRows, kHeight);  // rows past the image stay unused
     const int offset = (first - canvasTop) * kWidth;
-    runLoop<ClearCanvas>(instructions, &room.depth[first * kWidth], &room.isFloor[first * kWidth],
-                         &room.material[first * kWidth], hideFloor, (end - first) * kWidth, &depth[offset],
-                         &material[offset]);
+    runLoop<ClearCanvas>(instructions, room, first * kWidth, hideFloor, sunNow, (end - first) * kWidth,
+                         &depth[offset], &material[offset]);
     std::fill(occupant.begin(), occupant.end(), 0);
     std::fill(coveredBy.begin(), coveredBy.end(), 0);
 
@@ -493,7 +506,10 @@ void Renderer::render(std::uint32_t frameId, std::uint64_t timestamp, Frame& fra
   frame.personIds.resize(kPixels);
   frame.floorPixels = 0;
   r.placePeople(t);
-  for (int top = 0; top < kHeight; top += kBandRows) r.renderBand({top, top + kBandRows - 1}, hideFloor, frame);
+  const std::uint8_t sunNow = r.sunlightAt(t);
+  for (int top = 0; top < kHeight; top += kBandRows) {
+    r.renderBand({top, top + kBandRows - 1}, hideFloor, sunNow, frame);
+  }
   r.collectTruth(frame);
 }
 

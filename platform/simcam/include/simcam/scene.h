@@ -144,7 +144,24 @@ struct SensorModel {
   std::uint32_t seed = 1;
   float range = 8.0f;  // no reading farther than this
   SensorEffects effects;
+  // What a device (and its bus) does to the stream of frames: the share of
+  // frames it loses, and the standard deviation of its timestamps about the
+  // 30 Hz grid (seconds).
+  double droppedFrames = 0;
+  double clockJitter = 0;
 };
+
+struct TimeSpan {
+  double from = 0, to = 0;
+};
+
+// A rectangle of the floor (corners `from` and `to`, sides along x and z) in
+// sunlight from scene time `from` to `to`: the sun blinds the sensor there.
+struct Sunlight {
+  FloorPoint from, to;
+  TimeSpan time;
+};
+constexpr std::size_t kMaxSunlight = 8;  // in a scene
 
 // Updates of frames first..last (frame ids) fail with `status`; those frames are lost.
 struct FailedUpdates {
@@ -158,9 +175,6 @@ struct Stall {
   double seconds = 0;
 };
 
-struct TimeSpan {
-  double from = 0, to = 0;
-};
 
 struct Faults {
   std::vector<FailedUpdates> failedUpdates;
@@ -184,6 +198,7 @@ struct Scene {
   std::vector<Pillar> pillars;
   std::vector<Window> windows;
   std::vector<FloorPatch> floorPatches;
+  std::vector<Sunlight> sunlight;
   std::vector<Person> people;
   SensorModel sensor;
   bool paced = true;       // false: the next frame is ready as soon as it is asked for
