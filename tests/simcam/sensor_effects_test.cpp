@@ -224,8 +224,8 @@ TEST(Dropouts, GrowWithDistanceAndFadeOutAtTheEndOfTheRange) {
     float distance, range;
     double low, high;  // share of pixels with a reading
   } cases[] = {
-      {2.0f, 8.0f, 0.985, 0.995}, {4.0f, 8.0f, 0.95, 0.97},  // 1 % and 4 % holes
-      {4.1f, 5.0f, 0.94, 0.97},   {4.6f, 5.0f, 0.3, 0.7},   {4.95f, 5.0f, 0.0, 0.05},
+      {2.0f, 8.0f, 0.993, 0.997}, {4.0f, 8.0f, 0.975, 0.985},  // 0.5 % and 2 % holes
+      {4.1f, 5.0f, 0.97, 0.99},   {4.6f, 5.0f, 0.3, 0.7},     {4.95f, 5.0f, 0.0, 0.05},
   };
   for (const SensorProfile profile : {SensorProfile::structuredLight, SensorProfile::timeOfFlight}) {
     for (const auto& c : cases) {
@@ -234,6 +234,13 @@ TEST(Dropouts, GrowWithDistanceAndFadeOutAtTheEndOfTheRange) {
       const double share = shareOfReadings(frame);
       EXPECT_GE(share, c.low) << c.distance << " m, range " << c.range;
       EXPECT_LE(share, c.high) << c.distance << " m, range " << c.range;
+      // Holes are blocks of 2 x 2 pixels.
+      for (int p = 0; p < kPixels; ++p) {
+        const int block = (p / kWidth) / 2 * 2 * kWidth + (p % kWidth) / 2 * 2;
+        const bool whole = frame.depth[block] == 0 && frame.depth[block + 1] == 0 &&
+                           frame.depth[block + kWidth] == 0 && frame.depth[block + kWidth + 1] == 0;
+        ASSERT_TRUE(frame.depth[p] != 0 || whole) << "pixel " << p << " at " << c.distance << " m";
+      }
     }
   }
 }

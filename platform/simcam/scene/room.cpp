@@ -62,6 +62,7 @@ void renderRoom(const Scene& scene, const CameraRig& rig, RoomImage& image) {
   image.isFloor.resize(kPixels);
   image.material.resize(kPixels);
   image.sunlit.resize(kPixels);
+  image.object.assign(kPixels, 0);
   const bool multipath = scene.sensor.profile == SensorProfile::timeOfFlight && scene.sensor.effects.multipath;
   image.multipath.resize(multipath ? kPixels : 0);
   const Vec3 origin = rig.position();

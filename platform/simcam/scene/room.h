@@ -19,6 +19,9 @@ struct RoomImage {
   // the surface for light that reaches it over another surface first, which is
   // most where two surfaces meet in a concave corner.
   std::vector<float> multipath;
+  // The 1-based number of the moved object (Scene::objects) each pixel shows,
+  // else 0; all 0 in the static room.
+  std::vector<std::uint16_t> object;
 };
 
 // The material a pixel of the canvas takes where sunlight blinds the sensor.

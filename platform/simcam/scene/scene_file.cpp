@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "objects_reader.h"
 #include "people_reader.h"
 #include "yaml_reader.h"
 
@@ -32,8 +33,8 @@ class SceneReader : public YamlReader {
     Scene scene;
     if (root.IsNull()) return scene;
     expectMap(root, "the scene");
-    onlyKeys(root, "", {"camera", "floor", "walls", "boxes", "pillars", "windows", "floor_patches", "sunlight", "people",
-                        "sensor", "pacing", "loop", "faults", "truth"});
+    onlyKeys(root, "", {"camera", "floor", "walls", "boxes", "pillars", "windows", "floor_patches", "sunlight", "objects",
+                        "people", "sensor", "pacing", "loop", "faults", "truth"});
     if (const YAML::Node camera = root["camera"]) readCamera(camera, scene);
     if (const YAML::Node floor = root["floor"]) scene.floor = flag(floor, "floor");
     forEach(root, "walls", [&](const YAML::Node& n, const std::string& path) { scene.walls.push_back(readWall(n, path)); },
@@ -50,6 +51,7 @@ class SceneReader : public YamlReader {
     forEach(root, "sunlight", [&](const YAML::Node& n, const std::string& path) {
       scene.sunlight.push_back(readSunlight(n, path));
     }, kMaxSunlight);
+    scene.objects = readObjects(*this, root);
     scene.people = readPeople(*this, root);
     if (const YAML::Node sensor = root["sensor"]) readSensor(sensor, scene.sensor);
     if (const YAML::Node pacing = root["pacing"]) scene.paced = choice(pacing, "pacing", {"real-time", "unpaced"}) == "real-time";
@@ -108,11 +110,6 @@ class SceneReader : public YamlReader {
     if (const YAML::Node n = node["roll"]) bump.roll = static_cast<float>(number(n, join(path, "roll"), -30, 30));
     if (const YAML::Node n = node["pan"]) bump.pan = static_cast<float>(number(n, join(path, "pan"), -30, 30));
     return bump;
-  }
-
-  // In the order of the Material enumeration.
-  Material material(const YAML::Node& node, const std::string& path) const {
-    return static_cast<Material>(choiceIndex(node, path, {"matte", "dark", "glossy", "glass"}));
   }
 
   // The two ends of something upright between floor points: `from` and `to`.
@@ -273,9 +270,10 @@ class SceneReader : public YamlReader {
 
   void readTruth(const YAML::Node& node, TruthOutput& truth) const {
     expectMap(node, "truth");
-    onlyKeys(node, "truth", {"path", "person_map"});
+    onlyKeys(node, "truth", {"path", "person_map", "object_map"});
     truth.path = text(required(node, "truth", "path"), "truth.path");
     if (const YAML::Node n = node["person_map"]) truth.personMapPath = text(n, "truth.person_map");
+    if (const YAML::Node n = node["object_map"]) truth.objectMapPath = text(n, "truth.object_map");
   }
 };
 

@@ -65,6 +65,37 @@ struct Window {
   float bottom = 0.8f, top = 2.2f;
 };
 
+// A thing of the room that moves: a box (a chair pushed aside, a crate carried
+// in and left), a door that swings about its hinge, or a curtain drawn back.
+enum class ObjectKind { box, door, curtain };
+
+// Where a moving object is at a time: a box's floor point and turn; how far a
+// door stands open (degrees, clockwise seen from above) or what share of a
+// curtain is drawn back (0 to 1).
+struct ObjectPlace {
+  FloorPoint at;
+  float yaw = 0;
+  float open = 0;
+};
+
+struct ObjectKeyframe {
+  double time = 0;
+  ObjectPlace place;
+};
+
+// An object is there from `enter` to `leave` (negative: for ever), first at
+// `start`, and from one keyframe to the next it moves evenly.
+struct MovingObject {
+  ObjectKind kind = ObjectKind::box;
+  float width = 0.5f, depth = 0.5f;  // a box's, along x and z before turning
+  float height = 0.9f;
+  FloorPoint from, to;  // a door: its hinge, and its free edge when closed; a curtain: the end it is drawn back to, and the other
+  Material material = Material::matte;
+  double enter = 0, leave = -1;
+  ObjectPlace start;
+  std::vector<ObjectKeyframe> moves;  // times rising, after `enter`
+};
+
 // A rectangle of the floor (corners `from` and `to`, sides along x and z) of
 // another material.
 struct FloorPatch {
@@ -187,6 +218,7 @@ struct Faults {
 struct TruthOutput {
   std::string path;
   std::string personMapPath;
+  std::string objectMapPath;
 };
 
 struct Scene {
@@ -199,6 +231,7 @@ struct Scene {
   std::vector<Window> windows;
   std::vector<FloorPatch> floorPatches;
   std::vector<Sunlight> sunlight;
+  std::vector<MovingObject> objects;  // numbered from 1 in this order (the truth's object map)
   std::vector<Person> people;
   SensorModel sensor;
   bool paced = true;       // false: the next frame is ready as soon as it is asked for
