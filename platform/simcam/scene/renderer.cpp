@@ -63,9 +63,11 @@ constexpr int kCanvasRows = kBandRows + 2;
 
 constexpr int kBlock = 8;  // columns; divides the image's width
 
-// A pixel's occupant: the person's id in the low 16 bits, and above them 1
-// where it shows a thing the person carries.
+// A pixel's occupant: the person's id in the low 16 bits, above them 1 where it
+// shows a thing the person carries, and in the top 8 bits the shape's Material.
+// One 32-bit word, as wide as the depth: AVX2 draws 8 pixels at once.
 constexpr int kCarriedShift = 16;
+constexpr int kMaterialShift = 24;
 constexpr std::uint32_t kPersonBits = 0xffff;
 static_assert(kWidth % kBlock == 0);
 
@@ -114,21 +116,20 @@ struct Canvas {
   float* depth;                // nearest surface so far
   std::uint32_t* occupant;     // the person it belongs to, or 0; see kCarriedShift
   std::uint32_t* coveredBy;    // the last person whose silhouette covers the pixel
-  std::uint8_t* material;      // the nearest surface's Material
   const float* room;           // the static room alone, the whole image
   ColumnSpan* personColumns;   // kHeight: the columns the drawn person's shapes may cover
 };
 
 // One shape of a person over the rows of the canvas it may cover: a nearer hit
-// takes the pixel, with the shape's material, and every hit in front of the room
-// joins the person's silhouette (once, however many of their shapes cover it).
+// takes the pixel (the occupant's word carries the shape's material), and every
+// hit in front of the room joins the person's silhouette (once, however many of
+// their shapes cover it).
 template <class Hit>
 struct DrawShape {
   // kBlock pixels from column `first` on; returns how many join the silhouette.
   CROWDSCOPE_LOOP_BODY static std::uint32_t drawBlock(const Hit& hit, Vec3 rowStart, Vec3 step, int first,
-                                                      std::uint32_t who, std::uint32_t label, std::uint8_t surface,
-                                                      float* __restrict z, std::uint32_t* __restrict owner,
-                                                      std::uint32_t* __restrict mine, std::uint8_t* __restrict material,
+                                                      std::uint32_t who, std::uint32_t label, float* __restrict z,
+                                                      std::uint32_t* __restrict owner, std::uint32_t* __restrict mine,
                                                       const float* __restrict room) {
     std::uint32_t covered = 0;
     for (int i = 0; i < kBlock; ++i) {
@@ -136,7 +137,6 @@ struct DrawShape {
       const bool nearer = t < z[i];
       z[i] = pick(nearer, t, z[i]);
       owner[i] = owner[i] + nearer * (label - owner[i]);
-      material[i] = static_cast<std::uint8_t>(material[i] + nearer * (surface - material[i]));
       const bool own = t < room[i];
       covered += own & (mine[i] != who);
       mine[i] = mine[i] + own * (who - mine[i]);
@@ -151,8 +151,8 @@ struct DrawShape {
     const Hit hit = shape.hit;
     const ScreenRect rect = shape.rect;
     const std::uint32_t who = person.id;
-    const std::uint32_t label = who | shape.carried << kCarriedShift;
-    const auto surface = static_cast<std::uint8_t>(shape.material);
+    const std::uint32_t label =
+        who | shape.carried << kCarriedShift | static_cast<std::uint32_t>(shape.material) << kMaterialShift;
     const Vec3 step = rig.columnStep();
     const int top = std::max(rect.top, canvas.canvasTop);
     const int bottom = std::min(rect.bottom, canvas.canvasTop + kCanvasRows - 1);
@@ -162,7 +162,6 @@ struct DrawShape {
       float* z = canvas.depth + first;
       std::uint32_t* owner = canvas.occupant + first;
       std::uint32_t* mine = canvas.coveredBy + first;
-      std::uint8_t* material = canvas.material + first;
       const float* room = canvas.room + row * kWidth;
       const ColumnSpan exact = shape.rows.at(row, rect.left, rect.right);
       if (exact.first > exact.last) continue;
@@ -171,8 +170,7 @@ struct DrawShape {
       const ColumnSpan span{exact.first / kBlock * kBlock, exact.last / kBlock * kBlock + kBlock - 1};
       std::uint32_t covered = 0;
       for (int block = span.first; block <= span.last; block += kBlock) {
-        covered += drawBlock(hit, start, step, block, who, label, surface, z + block, owner + block, mine + block,
-                             material + block, room + block);
+        covered += drawBlock(hit, start, step, block, who, label, z + block, owner + block, mine + block, room + block);
       }
       // A reading may show what a neighbouring pixel shows (a jittering edge):
       // a row's columns of the person take in those of the rows beside it, a
@@ -206,6 +204,18 @@ struct ClearCanvas {
   }
 };
 
+// The materials of the people's pixels, from their occupants' words, over the
+// room's.
+struct PaintMaterials {
+  CROWDSCOPE_LOOP_BODY static void run(const std::uint32_t* __restrict occupant, int pixels,
+                                       std::uint8_t* __restrict material) {
+    for (int p = 0; p < pixels; ++p) {
+      const bool person = occupant[p] != 0;
+      material[p] = static_cast<std::uint8_t>(person * (occupant[p] >> kMaterialShift) + !person * material[p]);
+    }
+  }
+};
+
 // A person's visible pixels in the rows of a band, over the columns their shapes
 // may cover. The pointers start at the band's first row, `firstRow` of the
 // image. Per row the sums fit 32 bits (at most 640 columns of 10000 mm).
@@ -223,7 +233,7 @@ struct SumPerson {
         columnSum += in * static_cast<std::uint32_t>(column);
         depthSum += reading;
         columnDepth += reading * static_cast<std::uint32_t>(column);
-        carriedSum += in & (shown[first + column] >> kCarriedShift);
+        carriedSum += in & (shown[first + column] >> kCarriedShift) & 1;
       }
       sum.pixels += pixels;
       sum.column += columnSum;
@@ -423,13 +433,14 @@ struct Renderer::Impl {
     for (DrawnPerson* drawnPerson : drawn) {
       DrawnPerson& person = *drawnPerson;
       if (person.bottom < canvasTop || person.top > canvasTop + kCanvasRows - 1) continue;
-      const Canvas canvas{canvasTop,       band,           depth.data(),      occupant.data(),
-                          coveredBy.data(), material.data(), room.depth.data(), &personColumns[person.index * kHeight]};
+      const Canvas canvas{canvasTop,        band, depth.data(), occupant.data(), coveredBy.data(), room.depth.data(),
+                          &personColumns[person.index * kHeight]};
       drawParts(person.spheres, canvas, person);
       drawParts(person.cylinders, canvas, person);
       drawParts(person.capsules, canvas, person);
       drawParts(person.cuboids, canvas, person);
     }
+    runLoop<PaintMaterials>(instructions, occupant.data(), kCanvasRows * kWidth, material.data());
 
     const int bandStart = band.first * kWidth;
     const int bandPixels = kBandRows * kWidth;
