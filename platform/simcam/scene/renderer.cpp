@@ -8,8 +8,10 @@
 #include "body.h"
 #include "camera_rig.h"
 #include "carried.h"
+#include "moving_objects.h"
 #include "person_motion.h"
 #include "room.h"
+#include "screen_rect.h"
 #include "sensor_model.h"
 #include "shapes.h"
 #include "skeleton.h"
@@ -19,31 +21,6 @@
 namespace crowdscope::simcam {
 
 namespace {
-
-struct ScreenRect {
-  int left = 0, top = 0, right = -1, bottom = -1;  // inclusive
-};
-
-// The pixels that a shape inside `bounds` may cover.
-ScreenRect screenRectOf(const CameraRig& rig, const Bounds& bounds) {
-  ScreenRect rect{kWidth, kHeight, -1, -1};
-  for (int corner = 0; corner < 8; ++corner) {
-    const Vec3 world{corner & 1 ? bounds.high.x : bounds.low.x, corner & 2 ? bounds.high.y : bounds.low.y,
-                     corner & 4 ? bounds.high.z : bounds.low.z};
-    const Vec3 c = rig.toCamera(world);
-    if (c.z < 0.01f) return {0, 0, kWidth - 1, kHeight - 1};  // reaches behind the camera
-    const Vec3 p = realWorldToProjective(c);
-    rect.left = std::min(rect.left, static_cast<int>(std::floor(p.x)));
-    rect.right = std::max(rect.right, static_cast<int>(std::ceil(p.x)));
-    rect.top = std::min(rect.top, static_cast<int>(std::floor(p.y)));
-    rect.bottom = std::max(rect.bottom, static_cast<int>(std::ceil(p.y)));
-  }
-  rect.left = std::max(rect.left, 0);
-  rect.top = std::max(rect.top, 0);
-  rect.right = std::min(rect.right, kWidth - 1);
-  rect.bottom = std::min(rect.bottom, kHeight - 1);
-  return rect;
-}
 
 // Integer sums: exact, and the real-world centroid follows from them because
 // x = (column - cx) z / f and y = (cy - row) z / f are linear in z.
@@ -191,15 +168,19 @@ struct DrawShape {
   }
 };
 
-// The room as the camera sees it now, in the rows of a canvas.
+// The room as the camera sees it now, in the rows of a canvas: sunlight in
+// `sunNow` (bits of RoomImage::sunlit) blinds the sensor.
 struct ClearCanvas {
-  CROWDSCOPE_LOOP_BODY static void run(const float* __restrict room, const std::uint8_t* __restrict roomIsFloor,
-                                       const std::uint8_t* __restrict roomMaterial, bool hideFloor, int pixels,
-                                       float* __restrict depth, std::uint8_t* __restrict material) {
+  CROWDSCOPE_LOOP_BODY static void run(const RoomImage& room, int first, bool hideFloor, std::uint8_t sunNow,
+                                       int pixels, float* __restrict depth, std::uint8_t* __restrict material) {
+    const float* __restrict roomDepth = &room.depth[first];
+    const std::uint8_t* __restrict isFloor = &room.isFloor[first];
+    const std::uint8_t* __restrict roomMaterial = &room.material[first];
+    const std::uint8_t* __restrict sunlit = &room.sunlit[first];
     const int hide = hideFloor;
     for (int p = 0; p < pixels; ++p) {
-      depth[p] = pick(hide & roomIsFloor[p], kMiss, room[p]);
-      material[p] = roomMaterial[p];
+      depth[p] = pick(hide & isFloor[p], kMiss, roomDepth[p]);
+      material[p] = (sunlit[p] & sunNow) != 0 ? kSunlit : roomMaterial[p];
     }
   }
 };
@@ -256,24 +237,35 @@ CROWDSCOPE_LOOP_BODY T shownBy(const T* values, int p, std::uint8_t source) {
   return shown;
 }
 
-// The occupant each reading shows, the person map and the readings of the
-// floor, over the whole rows of `pixels` pixels. occupant and roomIsFloor also
-// hold the row above and the row below, where a reading may come from.
-struct MapPeople {
-  CROWDSCOPE_LOOP_BODY static std::uint32_t run(const std::uint16_t* __restrict depth,
-                                                const std::uint8_t* __restrict source,
-                                                const std::uint32_t* __restrict occupant,
-                                                const std::uint8_t* __restrict roomIsFloor, int pixels,
-                                                std::uint32_t* __restrict shown, std::uint16_t* __restrict personIds) {
-    std::uint32_t floorPixels = 0;
+struct ShownCounts {
+  std::uint32_t floor = 0, moved = 0;
+};
+
+// What each reading shows, over the whole rows of `pixels` pixels: the
+// occupant, the person map, the moved objects' map, and how many readings show
+// the floor and moved objects. occupant, isFloor and object also hold the row
+// above and the row below, where a reading may come from.
+struct MapReadings {
+  CROWDSCOPE_LOOP_BODY static ShownCounts run(const std::uint16_t* __restrict depth,
+                                              const std::uint8_t* __restrict source,
+                                              const std::uint32_t* __restrict occupant,
+                                              const std::uint8_t* __restrict isFloor,
+                                              const std::uint16_t* __restrict object, int pixels,
+                                              std::uint32_t* __restrict shown, std::uint16_t* __restrict personIds,
+                                              std::uint16_t* __restrict objectIds) {
+    std::uint32_t floorPixels = 0, movedPixels = 0;
     for (int p = 0; p < pixels; ++p) {
       const std::uint32_t reading = depth[p] != 0;
       const std::uint32_t who = reading * shownBy(occupant, p, source[p]);
+      const std::uint32_t room = reading & (who == 0);
+      const std::uint32_t moved = room * shownBy(object, p, source[p]);
       shown[p] = who;
       personIds[p] = static_cast<std::uint16_t>(who & kPersonBits);
-      floorPixels += reading & (who == 0) & shownBy(roomIsFloor, p, source[p]);
+      objectIds[p] = static_cast<std::uint16_t>(moved);
+      floorPixels += room & shownBy(isFloor, p, source[p]);
+      movedPixels += moved != 0;
     }
-    return floorPixels;
+    return {floorPixels, movedPixels};
   }
 };
 
@@ -285,6 +277,10 @@ struct Renderer::Impl {
   CameraPose pose;  // the pose the room was rendered from
   CameraRig rig;
   RoomImage room;  // the static room alone
+  // With moving objects: the room with them as they stand, drawn again when
+  // one of them (or the camera) moves.
+  RoomImage withObjects;
+  std::vector<ObjectState> objectStates;
   // One band's canvas: depth in metres, the person each pixel shows (or 0) with
   // whether it is a thing they carry, the last person whose silhouette covers
   // it (32 bits each, as wide as the depth, so that AVX2 draws 8 pixels at
@@ -323,6 +319,7 @@ struct Renderer::Impl {
         people(s.people.size()),
         personColumns(s.people.size() * kHeight),
         sensor(s.sensor, instructions) {
+    objectStates.resize(s.objects.size());
     drawn.reserve(s.people.size());
     for (std::size_t i = 0; i < s.people.size(); ++i) {
       for (std::size_t j = 0; j < s.people.size(); ++j) {
@@ -332,13 +329,30 @@ struct Renderer::Impl {
     renderRoom(scene, rig, room);
   }
 
-  // A bumped camera sees the room anew.
-  void usePose(const CameraPose& now) {
-    if (now.tilt == pose.tilt && now.roll == pose.roll && now.pan == pose.pan) return;
-    pose = now;
-    rig = CameraRig(pose);
-    renderRoom(scene, rig, room);
+  // A bumped camera sees the room anew, and the objects as they stand at
+  // scene time t. The same pose and places give the same image, whatever
+  // frames came before.
+  void seeRoom(double t) {
+    const CameraPose now = poseAt(scene, t);
+    const bool bumped = now.tilt != pose.tilt || now.roll != pose.roll || now.pan != pose.pan;
+    if (bumped) {
+      pose = now;
+      rig = CameraRig(pose);
+      renderRoom(scene, rig, room);
+    }
+    bool moved = false;
+    for (std::size_t i = 0; i < scene.objects.size(); ++i) {
+      const ObjectState state = objectStateAt(scene.objects[i], t);
+      moved = moved || state != objectStates[i];
+      objectStates[i] = state;
+    }
+    if (!scene.objects.empty() && (bumped || moved || withObjects.depth.empty())) {
+      withObjects = room;
+      drawObjects(scene, objectStates, rig, withObjects);
+    }
   }
+
+  const RoomImage& seen() const { return scene.objects.empty() ? room : withObjects; }
 
   double sceneTime(std::uint64_t timestamp) const {
     const double t = static_cast<double>(timestamp) / 1e6;
@@ -419,14 +433,24 @@ struct Renderer::Impl {
     }
   }
 
-  void renderBand(RowRange band, bool hideFloor, Frame& frame) {
+  // The sunlight at scene time t, as bits of RoomImage::sunlit.
+  std::uint8_t sunlightAt(double t) const {
+    std::uint8_t bits = 0;
+    for (std::size_t k = 0; k < scene.sunlight.size(); ++k) {
+      const TimeSpan& time = scene.sunlight[k].time;
+      if (t >= time.from && t < time.to) bits |= 1u << k;
+    }
+    return bits;
+  }
+
+  void renderBand(RowRange band, bool hideFloor, std::uint8_t sunNow, Frame& frame) {
     const int canvasTop = band.first - 1;
     const int first = std::max(canvasTop, 0);
     const int end = std::min(canvasTop + kCanvasRows, kHeight);  // rows past the image stay unused
     const int offset = (first - canvasTop) * kWidth;
-    runLoop<ClearCanvas>(instructions, &room.depth[first * kWidth], &room.isFloor[first * kWidth],
-                         &room.material[first * kWidth], hideFloor, (end - first) * kWidth, &depth[offset],
-                         &material[offset]);
+    const RoomImage& room = seen();
+    runLoop<ClearCanvas>(instructions, room, first * kWidth, hideFloor, sunNow, (end - first) * kWidth,
+                         &depth[offset], &material[offset]);
     std::fill(occupant.begin(), occupant.end(), 0);
     std::fill(coveredBy.begin(), coveredBy.end(), 0);
 
@@ -448,9 +472,12 @@ struct Renderer::Impl {
     const SensorView view{&depth[bandInCanvas], &material[bandInCanvas], &room.depth[bandStart],
                           room.multipath.empty() ? nullptr : &room.multipath[bandStart]};
     sensor.read(frame.id, band.first, band.last, view, &frame.depth[bandStart], source.data());
-    frame.floorPixels += runLoop<MapPeople>(instructions, &frame.depth[bandStart], source.data(),
-                                            &occupant[bandInCanvas], &room.isFloor[bandStart], bandPixels,
-                                            shown.data(), &frame.personIds[bandStart]);
+    const ShownCounts counts =
+        runLoop<MapReadings>(instructions, &frame.depth[bandStart], source.data(), &occupant[bandInCanvas],
+                             &room.isFloor[bandStart], &room.object[bandStart], bandPixels, shown.data(),
+                             &frame.personIds[bandStart], &frame.objectIds[bandStart]);
+    frame.floorPixels += counts.floor;
+    frame.movedPixels += counts.moved;
     for (DrawnPerson* person : drawn) {
       const RowRange rows{std::max(person->top, band.first), std::min(person->bottom, band.last)};
       if (rows.first > rows.last) continue;
@@ -496,15 +523,20 @@ void Renderer::render(std::uint32_t frameId, std::uint64_t timestamp, Frame& fra
   Impl& r = *impl_;
   const double t = r.sceneTime(timestamp);
   const bool hideFloor = r.floorHidden(t);
-  r.usePose(poseAt(r.scene, t));
+  r.seeRoom(t);
   frame.id = frameId;
   frame.timestamp = timestamp;
   frame.floor = floorSeenBy(r.rig);
   frame.depth.resize(kPixels);
   frame.personIds.resize(kPixels);
+  frame.objectIds.resize(kPixels);
   frame.floorPixels = 0;
+  frame.movedPixels = 0;
   r.placePeople(t);
-  for (int top = 0; top < kHeight; top += kBandRows) r.renderBand({top, top + kBandRows - 1}, hideFloor, frame);
+  const std::uint8_t sunNow = r.sunlightAt(t);
+  for (int top = 0; top < kHeight; top += kBandRows) {
+    r.renderBand({top, top + kBandRows - 1}, hideFloor, sunNow, frame);
+  }
   r.collectTruth(frame);
 }
 
