@@ -9,6 +9,7 @@
 #include "simcam/pinhole.h"
 #include "simcam/renderer.h"
 #include "simcam/scene_file.h"
+#include "proportions.h"
 #include "skeleton.h"
 
 namespace crowdscope::simcam {
@@ -82,6 +83,22 @@ TEST(Body, ArmsSwingOppositeTheLegOnTheirSide) {
     }
     EXPECT_GT(swings, 40);
   }
+}
+
+// Below about 1.4 m the head takes a larger share of the height and the legs a
+// smaller one, down to a small child's at 0.9 m; adults of any height share theirs.
+TEST(Body, ChildrenHaveLargerHeadsAndShorterLegs) {
+  auto head = [](float h) { return proportionsOf(h, 1).headRadius / h; };
+  auto hips = [](float h) { return proportionsOf(h, 1).hipHeight / h; };
+  for (float h : {1.75f, 2.1f}) {
+    EXPECT_FLOAT_EQ(head(h), head(1.4f)) << h << " m";
+    EXPECT_FLOAT_EQ(hips(h), hips(1.4f)) << h << " m";
+  }
+  EXPECT_GT(head(1.2f), head(1.4f) + 0.01f);
+  EXPECT_GT(head(0.9f), head(1.2f) + 0.01f);
+  EXPECT_LT(hips(1.2f), hips(1.4f) - 0.02f);
+  EXPECT_LT(hips(0.9f), hips(1.2f) - 0.02f);
+  EXPECT_FLOAT_EQ(head(0.5f), head(0.9f)) << "the smallest people a scene may hold";
 }
 
 // A body is one piece: no arm, foot or carried thing comes loose, whatever the
