@@ -189,6 +189,44 @@ TEST(GroundTruth, AgreesWithTheDeliveredFrames) {
   }
 }
 
+// A chair pushed aside between 0.1 s and 0.2 s: the object map marks the
+// readings that show it from then on, and MOVED counts them.
+TEST(GroundTruth, MarksTheReadingsOfAMovedObject) {
+  const TemporaryFolder folder;
+  const std::string truthPath = folder.path() + "/truth.txt";
+  const std::string objectMapPath = folder.path() + "/truth.objectmap";
+  CameraSession camera(
+      "camera: {height: 2.3, tilt: 20}\n"
+      "objects: [{kind: box, size: [0.5, 0.5, 0.9], at: [0, 3.5], moves: [{time: 0.1}, {time: 0.2, at: [0.8, 3.8]}]}]\n"
+      "pacing: unpaced\n"
+      "truth: {path: " + truthPath + ", object_map: " + objectMapPath + "}\n");
+  ASSERT_EQ(camera.creationStatus(), XN_STATUS_OK) << statusText(camera.creationStatus());
+  ASSERT_EQ(camera.start(), XN_STATUS_OK);
+  std::map<std::uint32_t, std::vector<XnDepthPixel>> delivered;
+  for (int n = 0; n < 10; ++n) {
+    ASSERT_EQ(camera.waitForFrame(), XN_STATUS_OK);
+    const XnDepthPixel* map = xnGetDepthMap(camera.depth());
+    delivered[xnGetFrameID(camera.depth())].assign(map, map + kPixels);
+  }
+  ASSERT_EQ(xnStopGeneratingAll(camera.context()), XN_STATUS_OK);
+  const Truth truth = readTruth(truthPath);
+  const auto objectMaps = readPersonMap(objectMapPath);
+  for (const auto& [id, depth] : delivered) {
+    SCOPED_TRACE("frame " + std::to_string(id));
+    const std::vector<std::uint16_t>& objects = objectMaps.at(id);
+    std::uint32_t marked = 0;
+    for (int p = 0; p < kPixels; ++p) {
+      if (objects[p] == 0) continue;
+      ++marked;
+      ASSERT_EQ(objects[p], 1) << "the only object";
+      ASSERT_NE(depth[p], 0) << "a mark without a reading";
+    }
+    EXPECT_EQ(truth.frames.at(id).movedPixels, marked);
+    if (id <= 3) EXPECT_EQ(marked, 0u) << "before the push";
+    if (id >= 6) EXPECT_GT(marked, 3000u) << "after it";
+  }
+}
+
 // A camera knocked at 0.2 s turns by the bump's angle: the truth gives the new
 // floor from the first frame after it, and the readings lie on the floor of
 // their frame.

@@ -22,9 +22,12 @@ constexpr float kEdgeJump = 0.04f;
 // The second stream of random bits of a pixel, beside the noise's.
 constexpr std::uint32_t kEffectStream = 0x5bd1e995u;
 
-// Holes grow with the square of the distance: 1 % of the readings at 2 m, 4 % at
-// 4 m. Over the last part of the range the readings fade out.
-constexpr float kHolesPerSquareMetre = 0.0025f;
+// Holes grow with the square of the distance: 0.5 % of the readings at 2 m, 2 %
+// at 4 m, 4.5 % at 6 m, in blocks of 2 x 2 pixels (a sensor matches its pattern
+// over a window of pixels, and loses the match for all of them at once). Over
+// the last part of the range the readings fade out, in such blocks too.
+constexpr float kHolesPerSquareMetre = 0.00125f;
+constexpr std::uint32_t kHoleStream = 0x61c88647u;
 constexpr float kFadingPart = 0.15f;
 
 // Structured light: disparity = baseline * focal / depth, measured in eighths of
@@ -82,7 +85,7 @@ struct Dropouts {
 };
 
 struct Readout {
-  std::uint32_t frameKey, effectKey;
+  std::uint32_t frameKey, effectKey, holeKey;
   float nearestMm, farthestMm;
   Dropouts dropouts;
   // Structured light.
@@ -91,6 +94,11 @@ struct Readout {
   int edgeJitter;
   // Time of flight.
   int flyingPixels;
+};
+
+// A pixel's index in the image, and that of its block of 2 x 2.
+struct Where {
+  int pixel, block;
 };
 
 CROWDSCOPE_LOOP_BODY std::uint16_t inRange(const Readout& r, float reading) {
@@ -104,10 +112,10 @@ CROWDSCOPE_LOOP_BODY std::uint16_t inRange(const Readout& r, float reading) {
 // multiplications (which SSE2 lacks for 32-bit lanes) or branches. A ray that
 // meets nothing has an infinite depth and 0 disparity steps, as has a lost
 // pixel; fewer than one step reads as out of range.
-CROWDSCOPE_LOOP_BODY std::uint16_t structuredLight(const Readout& r, const Neighbourhood& n, int unlit, int p,
+CROWDSCOPE_LOOP_BODY std::uint16_t structuredLight(const Readout& r, const Neighbourhood& n, int unlit, Where at,
                                                    std::uint8_t& source) {
-  const std::uint32_t bits = pixelBits(r.frameKey, p);
-  const std::uint32_t effects = pixelBits(r.effectKey, p);
+  const std::uint32_t bits = pixelBits(r.frameKey, at.pixel);
+  const std::uint32_t effects = pixelBits(r.effectKey, at.pixel);
   const Edge edge = edgeOf(n);
   const bool moved = edge.atEdge & r.edgeJitter & static_cast<int>(effects & 1);
   const float z = pick(moved, edge.across, n.centre);
@@ -115,7 +123,7 @@ CROWDSCOPE_LOOP_BODY std::uint16_t structuredLight(const Readout& r, const Neigh
   int shown = n.material[fromPixel];
   for (int k = fromLeft; k <= fromBelow; ++k) shown = from == k ? n.material[k] : shown;
   const bool lost = (edge.atEdge & static_cast<int>(bits >> 31)) | unlit | (shown != 0) |
-                    (uniformFrom(effects) < r.dropouts.at(z));
+                    (uniformFrom(pixelBits(r.holeKey, at.block)) < r.dropouts.at(z));
   const float measured = r.stepsAtOneMetre / z + r.sigmaSteps * normalFrom(bits) + 0.5f;
   const float wholeSteps = pick(lost, 0.0f, static_cast<float>(static_cast<int>(pick(measured < 1e6f, measured, 1e6f))));
   const float steps = pick(wholeSteps < 1.0f, 1.0f, wholeSteps);
@@ -125,16 +133,16 @@ CROWDSCOPE_LOOP_BODY std::uint16_t structuredLight(const Readout& r, const Neigh
 
 // One time-of-flight reading. Along depth edges a pixel mixes the light of both
 // sides: its reading lies part-way to its neighbour across the edge.
-CROWDSCOPE_LOOP_BODY std::uint16_t timeOfFlight(const Readout& r, const Neighbourhood& n, float multipath, int p,
+CROWDSCOPE_LOOP_BODY std::uint16_t timeOfFlight(const Readout& r, const Neighbourhood& n, float multipath, Where at,
                                                 std::uint8_t& source) {
-  const std::uint32_t bits = pixelBits(r.frameKey, p);
-  const std::uint32_t effects = pixelBits(r.effectKey, p);
+  const std::uint32_t bits = pixelBits(r.frameKey, at.pixel);
+  const std::uint32_t effects = pixelBits(r.effectKey, at.pixel);
   const Edge edge = edgeOf(n);
-  const float share = 0.5f * uniformFrom(effects << 16);
+  const float share = 0.5f * uniformFrom(effects);
   const bool flying = edge.atEdge & r.flyingPixels & (edge.across < kNothing);
   const float z = pick(flying, n.centre + share * (edge.across - n.centre), n.centre) + multipath;
   const float measured = 1000.0f * (z + kTimeOfFlightErrorPerMetre * z * normalFrom(bits));
-  const bool lost = (n.material[fromPixel] != 0) | (uniformFrom(effects) < r.dropouts.at(z));
+  const bool lost = (n.material[fromPixel] != 0) | (uniformFrom(pixelBits(r.holeKey, at.block)) < r.dropouts.at(z));
   source = fromPixel;
   return inRange(r, pick(lost | !(z < kNothing), 0.0f, measured));
 }
@@ -144,10 +152,12 @@ template <class Read, class Extra>
 CROWDSCOPE_LOOP_BODY void readRow(const Readout& r, Read read, int row, const float* z, const std::uint8_t* material,
                                   const Extra* extra, std::uint16_t* depth, std::uint8_t* source) {
   const int base = row * kWidth;
+  const int blocks = (row >> 1) * (kWidth / 2);
   const auto alone = [&](int column) {
     const float c = z[column];
     const std::uint8_t m = material[column];
-    depth[column] = read(r, Neighbourhood{c, c, c, c, c, {m, m, m, m, m}}, extra[column], base + column, source[column]);
+    depth[column] = read(r, Neighbourhood{c, c, c, c, c, {m, m, m, m, m}}, extra[column],
+                         Where{base + column, blocks + (column >> 1)}, source[column]);
   };
   if (row == 0 || row == kHeight - 1) {
     for (int column = 0; column < kWidth; ++column) alone(column);
@@ -163,7 +173,7 @@ CROWDSCOPE_LOOP_BODY void readRow(const Readout& r, Read read, int row, const fl
                           z[column + kWidth],
                           {material[column], material[column - 1], material[column + 1], material[column - kWidth],
                            material[column + kWidth]}};
-    depth[column] = read(r, n, extra[column], base + column, source[column]);
+    depth[column] = read(r, n, extra[column], Where{base + column, blocks + (column >> 1)}, source[column]);
   }
 }
 
@@ -233,6 +243,7 @@ void DepthSensor::read(std::uint32_t frameId, int firstRow, int lastRow, const S
   Readout r{};
   r.frameKey = frameKey(model_.seed, frameId);
   r.effectKey = frameKey(model_.seed, frameId, kEffectStream);
+  r.holeKey = frameKey(model_.seed, frameId, kHoleStream);
   r.nearestMm = kNearest * 1000.0f;
   r.farthestMm = range * 1000.0f;
   r.dropouts.holesPerSquareMetre = effects.distanceHoles ? kHolesPerSquareMetre : 0.0f;

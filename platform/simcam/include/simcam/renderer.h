@@ -51,6 +51,7 @@ struct Frame {
   std::uint64_t timestamp = 0;           // microseconds
   std::vector<std::uint16_t> depth;      // kPixels, row-major, mm, 0: no reading
   std::vector<std::uint16_t> personIds;  // kPixels: the person a reading shows, else 0
+  std::vector<std::uint16_t> objectIds;  // kPixels: the moved object a reading shows (1-based), else 0
   std::uint32_t floorPixels = 0;         // readings that show the floor
   std::uint32_t movedPixels = 0;         // readings that show an object that has moved
   std::vector<PersonTruth> people;       // people with visible pixels, in scene order
