@@ -88,6 +88,9 @@ TEST(PackageFile, DependsOnThePackagesOfTheLibrariesItUses) {
 class InstalledPackage : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifdef CROWDSCOPE_CROSS_BUILD
+    GTEST_SKIP() << "the package is for another architecture than this machine's";
+#endif
     if (geteuid() != 0) GTEST_SKIP() << "needs root for the throwaway root";
     machineRegistry_ = readFile(kRegistry);
     root_.emplace();

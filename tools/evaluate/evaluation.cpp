@@ -34,6 +34,10 @@ volatile sig_atomic_t stopping = 0;
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr int kFramesPerSecond = 30;
+// The camera runs unpaced: a frame is late only on a machine too busy to draw
+// it or to write its truth, and is waited for again (each wait gives up after
+// 2 s) rather than lost to the score.
+constexpr int kTimedOutWaitsWaitedOut = 5;
 
 struct CheckedScene {
   simcam::Scene scene;
@@ -158,7 +162,10 @@ Evaluation score(OpenNiSession& session, const TruthFiles& files, int frames, co
   TruthFrame truthFrame;
   for (int frame = 0; frames == 0 || frame < frames; ++frame) {
     if (stopRequested()) throw std::runtime_error("interrupted at frame " + std::to_string(frame));
-    const XnStatus waited = session.waitForFrame();
+    XnStatus waited = session.waitForFrame();
+    for (int again = 0; waited == XN_STATUS_WAIT_DATA_TIMEOUT && again < kTimedOutWaitsWaitedOut; ++again) {
+      waited = session.waitForFrame();
+    }
     if (waited == XN_STATUS_EOF) break;
     if (waited != XN_STATUS_OK) {
       ++evaluation.failedWaits;

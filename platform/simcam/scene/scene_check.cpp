@@ -147,6 +147,9 @@ double sceneLength(const Scene& scene) {
     }
   }
   for (const TimeSpan& span : scene.faults.floorHidden) last = std::max(last, span.to);
+  // After a bump the floor and the room are to be found anew, which may take a
+  // tracker up to kSettleAfterBumpSeconds.
+  for (const CameraBump& bump : scene.cameraBumps) last = std::max(last, bump.time + kSettleAfterBumpSeconds);
   for (const FailedUpdates& failed : scene.faults.failedUpdates) {
     last = std::max(last, double(failed.last) / kFramesPerSecond);
   }

@@ -60,8 +60,9 @@ struct Frame {
 
 class Renderer {
  public:
-  // `best` takes AVX2 where the processor has it; `avx2` falls back to the baseline
-  // where it has not. Frames are identical bit for bit with each.
+  // `best` takes the widest vectors the processor has (see vector_loops.h); `avx2`
+  // falls back to the baseline where it has not. Frames are identical bit for
+  // bit with each.
   explicit Renderer(const Scene& scene, InstructionSet instructions = InstructionSet::best);
   ~Renderer();
   Renderer(const Renderer&) = delete;
@@ -73,7 +74,7 @@ class Renderer {
   // upwards, before any bump of the camera.
   Plane floorPlane() const;
 
-  // What the loops run with here: `baseline` or `avx2`.
+  // What the loops run with here: `portable`, `baseline` or `avx2`.
   InstructionSet instructionSet() const;
 
  private:

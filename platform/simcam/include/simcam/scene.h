@@ -151,6 +151,11 @@ struct Person {
   ArmPose arms = ArmPose::swing;
   Carried carries;
   int holdsHandOf = 0;   // the id of the person whose hand this one holds; 0: nobody
+  // What the clothes and the hair are made of: dark ones give a structured-light
+  // sensor no reading.
+  Material top = Material::matte;       // the torso and the arms down to the hands
+  Material trousers = Material::matte;  // the legs and the feet
+  Material hair = Material::matte;
 };
 
 // People faster than this run rather than walk (m/s).

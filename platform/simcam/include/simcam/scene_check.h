@@ -49,10 +49,12 @@ std::string objectAt(const Scene& scene, FloorPoint p, float r);
 std::vector<Collision> findCollisions(const Scene& scene, double seconds);
 
 // The scene's whole length in seconds: one loop, or until the last person has
-// left and the last timed fault is over, and a second more to see them gone.
-// A scene in which nothing ends (nobody in it, or someone walking round for
-// ever) lasts kOpenSceneSeconds, or as long as its other people.
+// left, the last timed fault is over and kSettleAfterBumpSeconds have passed
+// since the last bump of the camera, and a second more to see them gone. A
+// scene in which nothing ends (nobody in it, or someone walking round for ever)
+// lasts kOpenSceneSeconds, or as long as its other people.
 constexpr double kOpenSceneSeconds = 20;
+constexpr double kSettleAfterBumpSeconds = 3;
 double sceneLength(const Scene& scene);
 
 }  // namespace crowdscope::simcam
