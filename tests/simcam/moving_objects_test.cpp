@@ -2,7 +2,9 @@
 // the readings of those that have moved.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "camera_rig.h"
 #include "room.h"
@@ -81,6 +83,32 @@ TEST(MovingObjects, ReadingsOfObjectsThatMovedAreFlaggedWithTheirNumber) {
   for (int p = 0; p < kPixels; ++p) doorPixels += open.objectIds[p] == 3;
   EXPECT_GT(doorPixels, 2000u);
   EXPECT_NE(open.depth, shut.depth);
+}
+
+// A curtain drawn back gathers towards its end: it covers less of the wall
+// behind, stays whole, and is flagged once it has moved.
+TEST(MovingObjects, ACurtainDrawnBackGathersTowardsItsEnd) {
+  const Scene scene = parseScene(R"(
+camera: {height: 2.0, tilt: 10}
+walls: [{from: [-5, 5], to: [5, 5], height: 3}]
+objects: [{kind: curtain, from: [-1.5, 4.9], to: [1.5, 4.9], moves: [{time: 1}, {time: 2, open: 0.8}]}]
+sensor: {model: off}
+)", "curtain");
+  const auto columnsShown = [](const Frame& frame) {
+    int first = kWidth, last = -1;
+    for (int column = 0; column < kWidth; ++column) {
+      const int p = 200 * kWidth + column;  // a row through the curtain
+      if (frame.depth[p] != 0 && frame.depth[p] < 4900) first = std::min(first, column), last = std::max(last, column);
+    }
+    return std::pair{first, last};
+  };
+  const Frame closed = at(scene, 0.5), open = at(scene, 2.5);
+  const auto [closedFirst, closedLast] = columnsShown(closed);
+  const auto [openFirst, openLast] = columnsShown(open);
+  EXPECT_NEAR(openFirst, closedFirst, 10) << "gathered at its `from` end, on the left (its folds deeper)";
+  EXPECT_NEAR(double(openLast - openFirst) / (closedLast - closedFirst), 0.28, 0.05) << "of the rail still covered";
+  EXPECT_EQ(closed.movedPixels, 0u);
+  EXPECT_GT(open.movedPixels, 2000u);
 }
 
 // The room is drawn again only when an object or the camera moves; a frame

@@ -142,6 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
                                           "faults: {floor_hidden: [{from: 4, to: 9}]}\n", 10},
         LengthCase{"BumpedAfterEveryoneLeft", "camera: {bumps: [{time: 8, tilt: 2}]}\n"
                                               "people: [{leave: 5, path: [[0, 3]]}]\n", 12},
+        LengthCase{"ABoxPushedAfterEveryoneLeft",
+                   "objects: [{kind: box, size: [0.5, 0.5, 0.9], at: [1, 4], moves: [{time: 6}, {time: 9, at: [2, 4]}]}]\n"
+                   "people: [{leave: 5, path: [[0, 3]]}]\n", 13},
         LengthCase{"NobodyIn", "walls: [{from: [-4, 6.5], to: [4, 6.5]}]\n", kOpenSceneSeconds},
         LengthCase{"WalkingRoundForEver", "people: [{repeat: true, path: [[0, 2], [0, 4]]}]\n",
                    kOpenSceneSeconds},

@@ -124,7 +124,7 @@ TEST(GroundTruth, AgreesWithTheDeliveredFrames) {
       "camera: {height: 2.3, tilt: 20}\n"
       "walls: [{from: [-4, 6], to: [4, 6], height: 3}]\n"
       "people:\n"
-      "  - {id: 7, enter: 0, speed: 1.5, path: [[-1.5, 3.2], [1.5, 3.6]]}\n"
+      "  - {id: 7, enter: 0, speed: 1.5, carries: suitcase, path: [[-1.5, 3.2], [1.5, 3.6]]}\n"
       "  - {id: 3, enter: 0, height: 1.6, leave: 100, path: [[0.4, 4.4]]}\n"
       "sensor: {model: on, seed: 9}\n"
       "pacing: unpaced\n"
@@ -172,6 +172,13 @@ TEST(GroundTruth, AgreesWithTheDeliveredFrames) {
       EXPECT_GE(person.silhouette, person.pixels);
       if (person.id == 3) {
         EXPECT_EQ(person.whole, 1) << "standing in the middle of the view";
+        EXPECT_NEAR(person.height, 1600, 0.5) << "standing, arms down";
+        EXPECT_EQ(person.carried, 0u);
+      } else {
+        EXPECT_GT(person.carried, 100u) << "the suitcase";
+        EXPECT_LT(person.carried, person.pixels);
+        EXPECT_GT(person.height, 1650) << "walking, the body rising and falling a little";
+        EXPECT_LE(person.height, 1750.5);
       }
       EXPECT_NEAR(person.projective[0], column / pixels, 0.01);
       EXPECT_NEAR(person.projective[1], row / pixels, 0.01);

@@ -180,7 +180,8 @@ struct ClearCanvas {
     const int hide = hideFloor;
     for (int p = 0; p < pixels; ++p) {
       depth[p] = pick(hide & isFloor[p], kMiss, roomDepth[p]);
-      material[p] = (sunlit[p] & sunNow) != 0 ? kSunlit : roomMaterial[p];
+      const bool blinded = (sunlit[p] & sunNow) != 0;
+      material[p] = static_cast<std::uint8_t>(blinded * kSunlit + !blinded * roomMaterial[p]);
     }
   }
 };
@@ -228,13 +229,21 @@ struct SumPerson {
 };
 
 // What the pixel a reading was taken from shows: of `values` (pointing at the
-// reading's pixel, in a buffer of whole rows), the value of that pixel.
-template <class T>
-CROWDSCOPE_LOOP_BODY T shownBy(const T* values, int p, std::uint8_t source) {
-  T shown = values[p];
-  const int offsets[5] = {0, -1, 1, -kWidth, kWidth};
-  for (int k = fromLeft; k <= fromBelow; ++k) shown = source == k ? values[p + offsets[k]] : shown;
-  return shown;
+// reading's pixel, in a buffer of whole rows), the value of that pixel. Loads
+// of all five and selects, which vectorise; so the rows above and below must be
+// there, and the image's first and last rows (which read alone) go without.
+CROWDSCOPE_LOOP_BODY std::uint32_t taken(bool condition, std::uint32_t value, std::uint32_t other) {
+  return other ^ ((value ^ other) & (0u - static_cast<std::uint32_t>(condition)));
+}
+
+template <bool kNeighbours, class T>
+CROWDSCOPE_LOOP_BODY std::uint32_t shownBy(const T* values, int p, std::uint32_t source) {
+  std::uint32_t shown = values[p];
+  if (!kNeighbours) return shown;
+  shown = taken(source == fromLeft, values[p - 1], shown);
+  shown = taken(source == fromRight, values[p + 1], shown);
+  shown = taken(source == fromAbove, values[p - kWidth], shown);
+  return taken(source == fromBelow, values[p + kWidth], shown);
 }
 
 struct ShownCounts {
@@ -243,8 +252,10 @@ struct ShownCounts {
 
 // What each reading shows, over the whole rows of `pixels` pixels: the
 // occupant, the person map, the moved objects' map, and how many readings show
-// the floor and moved objects. occupant, isFloor and object also hold the row
-// above and the row below, where a reading may come from.
+// the floor and moved objects. With kNeighbours, occupant, isFloor and object
+// also hold the row above and the row below, where a reading may come from;
+// without kObjects the scene has no moving objects.
+template <bool kNeighbours, bool kObjects>
 struct MapReadings {
   CROWDSCOPE_LOOP_BODY static ShownCounts run(const std::uint16_t* __restrict depth,
                                               const std::uint8_t* __restrict source,
@@ -256,13 +267,13 @@ struct MapReadings {
     std::uint32_t floorPixels = 0, movedPixels = 0;
     for (int p = 0; p < pixels; ++p) {
       const std::uint32_t reading = depth[p] != 0;
-      const std::uint32_t who = reading * shownBy(occupant, p, source[p]);
+      const std::uint32_t who = reading * shownBy<kNeighbours>(occupant, p, source[p]);
       const std::uint32_t room = reading & (who == 0);
-      const std::uint32_t moved = room * shownBy(object, p, source[p]);
+      const std::uint32_t moved = kObjects ? room * shownBy<kNeighbours>(object, p, source[p]) : 0;
       shown[p] = who;
       personIds[p] = static_cast<std::uint16_t>(who & kPersonBits);
       objectIds[p] = static_cast<std::uint16_t>(moved);
-      floorPixels += room & shownBy(isFloor, p, source[p]);
+      floorPixels += room & shownBy<kNeighbours>(isFloor, p, source[p]);
       movedPixels += moved != 0;
     }
     return {floorPixels, movedPixels};
@@ -281,6 +292,8 @@ struct Renderer::Impl {
   // one of them (or the camera) moves.
   RoomImage withObjects;
   std::vector<ObjectState> objectStates;
+  // Whether a reading may show what a neighbouring pixel shows (edge jitter).
+  bool readsNeighbours;
   // One band's canvas: depth in metres, the person each pixel shows (or 0) with
   // whether it is a thing they carry, the last person whose silhouette covers
   // it (32 bits each, as wide as the depth, so that AVX2 draws 8 pixels at
@@ -320,6 +333,7 @@ struct Renderer::Impl {
         personColumns(s.people.size() * kHeight),
         sensor(s.sensor, instructions) {
     objectStates.resize(s.objects.size());
+    readsNeighbours = s.sensor.enabled && s.sensor.profile == SensorProfile::structuredLight && s.sensor.effects.edgeJitter;
     drawn.reserve(s.people.size());
     for (std::size_t i = 0; i < s.people.size(); ++i) {
       for (std::size_t j = 0; j < s.people.size(); ++j) {
@@ -448,8 +462,8 @@ struct Renderer::Impl {
     const int first = std::max(canvasTop, 0);
     const int end = std::min(canvasTop + kCanvasRows, kHeight);  // rows past the image stay unused
     const int offset = (first - canvasTop) * kWidth;
-    const RoomImage& room = seen();
-    runLoop<ClearCanvas>(instructions, room, first * kWidth, hideFloor, sunNow, (end - first) * kWidth,
+    const RoomImage& seenRoom = seen();
+    runLoop<ClearCanvas>(instructions, seenRoom, first * kWidth, hideFloor, sunNow, (end - first) * kWidth,
                          &depth[offset], &material[offset]);
     std::fill(occupant.begin(), occupant.end(), 0);
     std::fill(coveredBy.begin(), coveredBy.end(), 0);
@@ -457,7 +471,7 @@ struct Renderer::Impl {
     for (DrawnPerson* drawnPerson : drawn) {
       DrawnPerson& person = *drawnPerson;
       if (person.bottom < canvasTop || person.top > canvasTop + kCanvasRows - 1) continue;
-      const Canvas canvas{canvasTop,        band, depth.data(), occupant.data(), coveredBy.data(), room.depth.data(),
+      const Canvas canvas{canvasTop,        band, depth.data(), occupant.data(), coveredBy.data(), seenRoom.depth.data(),
                           &personColumns[person.index * kHeight]};
       drawParts(person.spheres, canvas, person);
       drawParts(person.cylinders, canvas, person);
@@ -467,17 +481,33 @@ struct Renderer::Impl {
     runLoop<PaintMaterials>(instructions, occupant.data(), kCanvasRows * kWidth, material.data());
 
     const int bandStart = band.first * kWidth;
-    const int bandPixels = kBandRows * kWidth;
     const int bandInCanvas = (band.first - canvasTop) * kWidth;
-    const SensorView view{&depth[bandInCanvas], &material[bandInCanvas], &room.depth[bandStart],
-                          room.multipath.empty() ? nullptr : &room.multipath[bandStart]};
+    const SensorView view{&depth[bandInCanvas], &material[bandInCanvas], &seenRoom.depth[bandStart],
+                          seenRoom.multipath.empty() ? nullptr : &seenRoom.multipath[bandStart]};
     sensor.read(frame.id, band.first, band.last, view, &frame.depth[bandStart], source.data());
-    const ShownCounts counts =
-        runLoop<MapReadings>(instructions, &frame.depth[bandStart], source.data(), &occupant[bandInCanvas],
-                             &room.isFloor[bandStart], &room.object[bandStart], bandPixels, shown.data(),
-                             &frame.personIds[bandStart], &frame.objectIds[bandStart]);
-    frame.floorPixels += counts.floor;
-    frame.movedPixels += counts.moved;
+    // What the readings of the band's rows firstRow..lastRow show.
+    const auto mapRows = [&](auto loop, int firstRow, int lastRow) {
+      using Loop = decltype(loop);
+      const int start = firstRow * kWidth, inBand = (firstRow - band.first) * kWidth;
+      const ShownCounts counts = runLoop<Loop>(
+          instructions, &frame.depth[start], &source[inBand], &occupant[bandInCanvas + inBand], &seenRoom.isFloor[start],
+          &seenRoom.object[start], (lastRow - firstRow + 1) * kWidth, &shown[inBand], &frame.personIds[start],
+          &frame.objectIds[start]);
+      frame.floorPixels += counts.floor;
+      frame.movedPixels += counts.moved;
+    };
+    const auto mapBand = [&](auto alone, auto withNeighbours) {
+      if (!readsNeighbours) return mapRows(alone, band.first, band.last);
+      const int inner = std::max(band.first, 1), innerLast = std::min(band.last, kHeight - 2);
+      if (band.first < inner) mapRows(alone, band.first, band.first);
+      mapRows(withNeighbours, inner, innerLast);
+      if (band.last > innerLast) mapRows(alone, band.last, band.last);
+    };
+    if (scene.objects.empty()) {
+      mapBand(MapReadings<false, false>{}, MapReadings<true, false>{});
+    } else {
+      mapBand(MapReadings<false, true>{}, MapReadings<true, true>{});
+    }
     for (DrawnPerson* person : drawn) {
       const RowRange rows{std::max(person->top, band.first), std::min(person->bottom, band.last)};
       if (rows.first > rows.last) continue;
