@@ -254,7 +254,7 @@ GeneratedScene finish(const Place& place, const PeoplePlanner& planner, const st
     fromStart += planned.person.enter == 0 && place.site.sees(planned.person.path.front().at, planned.person.height);
   }
   generated.scene.loopSeconds = place.length;
-  generated.scene.truth = {"truth.txt", "truth.personmap"};
+  generated.scene.truth = {"truth.txt", "truth.personmap", {}};
   const simcam::CameraPose& camera = generated.scene.camera;
   char cameraText[200];
   const bool timeOfFlight = generated.scene.sensor.profile == simcam::SensorProfile::timeOfFlight;
