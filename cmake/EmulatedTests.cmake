@@ -43,7 +43,3 @@ function(set_tests_properties)
   crowdscope_scale_timeouts(arguments ${ARGN})
   _set_tests_properties(${arguments})
 endfunction()
-
-# Tests that repeat one check over many inputs check a sample of them
-# (tests/support/emulation.h).
-add_compile_definitions(CROWDSCOPE_TESTS_UNDER_EMULATION)

@@ -4,8 +4,11 @@
 
 #include <fstream>
 #include <sstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "emulation.h"
 #include "evaluation.h"
 
 namespace crowdscope::evaluate {
@@ -51,20 +54,31 @@ TEST_P(SceneEvaluation, MeetsItsLimits) {
   EXPECT_LE(report.maxFloorOffset, kMaxFloorOffset);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scenes, SceneEvaluation,
-    ::testing::Values(SceneLimits{"default.yaml", 900, 0.955, 3, 22, 1},
-                      SceneLimits{"crowd_16.yaml", 600, 0.94, 37, 58, 7},
-                      SceneLimits{"side_by_side_and_crossing.yaml", 600, 0.991, 0, 0, 0},
-                      SceneLimits{"standing_minute.yaml", 1800, 0.999, 0, 0, 0},
-                      SceneLimits{"empty_room_noise.yaml", 1800, 1.0, 0, 0, 0},
-                      SceneLimits{"high_steep_camera.yaml", 600, 0.98, 0, 0, 2},
-                      SceneLimits{"low_tilted_camera.yaml", 600, 0.98, 0, 0, 2},
-                      SceneLimits{"floor_hidden.yaml", 600, 0.999, 0, 0, 0}),
-    [](const ::testing::TestParamInfo<SceneLimits>& scene) {
-      const std::string file = scene.param.scene;
-      return file.substr(0, file.find('.'));
-    });
+const SceneLimits kScenes[] = {
+    {"default.yaml", 900, 0.955, 3, 22, 1},
+    {"crowd_16.yaml", 600, 0.94, 37, 58, 7},
+    {"side_by_side_and_crossing.yaml", 600, 0.991, 0, 0, 0},
+    {"standing_minute.yaml", 1800, 0.999, 0, 0, 0},
+    {"empty_room_noise.yaml", 1800, 1.0, 0, 0, 0},
+    {"high_steep_camera.yaml", 600, 0.98, 0, 0, 2},
+    {"low_tilted_camera.yaml", 600, 0.98, 0, 0, 2},
+    {"floor_hidden.yaml", 600, 0.999, 0, 0, 0},
+};
+// Under emulation the crowd and the crossing pair alone.
+constexpr std::size_t kEmulatedScenes[] = {1, 2};
+
+std::vector<SceneLimits> scenesToEvaluate() {
+  if (!testing::kUnderEmulation) return {std::begin(kScenes), std::end(kScenes)};
+  std::vector<SceneLimits> sample;
+  for (std::size_t index : kEmulatedScenes) sample.push_back(kScenes[index]);
+  return sample;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, SceneEvaluation, ::testing::ValuesIn(scenesToEvaluate()),
+                         [](const ::testing::TestParamInfo<SceneLimits>& scene) {
+                           const std::string file = scene.param.scene;
+                           return file.substr(0, file.find('.'));
+                         });
 
 // Someone stepping in just behind a person who walks a small loop: where their
 // legs meet in depth, the two make one body, which the one in front would

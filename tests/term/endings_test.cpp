@@ -26,6 +26,7 @@ using crowdscope::testing::DatagramCollector;
 using crowdscope::testing::Modules;
 using crowdscope::testing::PrivateRegistry;
 using crowdscope::testing::ProcessOptions;
+using crowdscope::testing::patience;
 using crowdscope::testing::StandardOutput;
 using crowdscope::testing::TerminalProcess;
 using crowdscope::testing::read_scene;
@@ -109,7 +110,7 @@ TEST_F(Endings, ReaderThatStopsReadingDoesNotStopTheTracking) {
     return full;
   })) << "the pipe did not fill";
   const size_t before = receiver.count();
-  std::this_thread::sleep_for(2s);
+  std::this_thread::sleep_for(patience(2s));
   EXPECT_GT(receiver.count() - before, 60u) << "the tracking waited on the pipe";
 
   tracker.signal(SIGINT);

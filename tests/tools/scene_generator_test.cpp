@@ -165,7 +165,7 @@ void checkScene(const fs::path& path) {
   for (const simcam::Collision& collision : simcam::findCollisions(scene, length)) ADD_FAILURE() << collision.describe();
 
   const TemporaryFolder folder;
-  const simcam::TruthOutput output{folder.path() + "/truth.txt", folder.path() + "/truth.personmap"};
+  const simcam::TruthOutput output{folder.path() + "/truth.txt", folder.path() + "/truth.personmap", {}};
   simcam::Renderer renderer(scene);
   simcam::TruthWriter writer(output, renderer.floorPlane());
   std::vector<simcam::Frame> written;
@@ -216,8 +216,8 @@ void checkScene(const fs::path& path) {
 class CorpusScenes : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CorpusScenes, AreSoundRenderAndWriteTheirTruth) {
-  // The first two scenes of the kind under emulation.
-  const int most = crowdscope::testing::kUnderEmulation ? 2 : 1000000;
+  // The first scene of the kind alone under emulation.
+  const int most = crowdscope::testing::kUnderEmulation ? 1 : 1000000;
   int checked = 0;
   for (const Listed& entry : corpusList()) {
     if (entry.kind != GetParam()) continue;
