@@ -1,5 +1,7 @@
 #include "osc_bundle.h"
 
+#include <osc/OscOutboundPacketStream.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -27,7 +29,32 @@ class BigEndianWriter {
 
 }  // namespace
 
+bool oscpackWritesBundles() { return sizeof(osc::int32) == 4; }
+
 std::size_t writeImmediateBundle(const ofxOscMessage& message, char* buffer, std::size_t capacity) {
+  return oscpackWritesBundles() ? writeImmediateBundleWithOscpack(message, buffer, capacity)
+                                : writeImmediateBundleOurselves(message, buffer, capacity);
+}
+
+std::size_t writeImmediateBundleWithOscpack(const ofxOscMessage& message, char* buffer, std::size_t capacity) {
+  osc::OutboundPacketStream packet(buffer, capacity);
+  try {
+    packet << osc::BeginBundleImmediate << osc::BeginMessage(message.getAddress().c_str());
+    for (const ofxOscMessage::Argument& argument : message.arguments()) {
+      if (argument.tag == 'i') {
+        packet << static_cast<osc::int32>(argument.intValue);
+      } else {
+        packet << argument.floatValue;
+      }
+    }
+    packet << osc::EndMessage << osc::EndBundle;
+  } catch (const osc::OutOfBufferMemoryException&) {
+    return 0;
+  }
+  return packet.Size();
+}
+
+std::size_t writeImmediateBundleOurselves(const ofxOscMessage& message, char* buffer, std::size_t capacity) {
   // As oscpack, the address up to its first zero byte.
   const char* address = message.getAddress().c_str();
   const std::size_t addressLength = std::strlen(address);
