@@ -76,6 +76,13 @@ std::string objectAt(const Scene& scene, FloorPoint p, float r) {
   return "";
 }
 
+std::vector<Box> objectShapes(const MovingObject& object, double sceneTime) {
+  std::vector<Box> boxes;
+  const ObjectState state = objectStateAt(object, sceneTime);
+  if (state.present) shapesOf(object, state.place, boxes);
+  return boxes;
+}
+
 namespace {
 
 // The boxes of each moving object that stands still at a scene time (none for
@@ -83,9 +90,7 @@ namespace {
 std::vector<std::vector<Box>> standingObjects(const Scene& scene, double sceneTime) {
   std::vector<std::vector<Box>> shapes(scene.objects.size());
   for (std::size_t i = 0; i < scene.objects.size(); ++i) {
-    const MovingObject& object = scene.objects[i];
-    const ObjectState state = objectStateAt(object, sceneTime);
-    if (state.present && !movingAt(object, sceneTime)) shapesOf(object, state.place, shapes[i]);
+    if (!movingAt(scene.objects[i], sceneTime)) shapes[i] = objectShapes(scene.objects[i], sceneTime);
   }
   return shapes;
 }

@@ -46,6 +46,10 @@ std::vector<Footprint> footprints(const Person& person, double sceneTime);
 // scene file names it ("boxes[1]"); empty when it reaches none.
 std::string objectAt(const Scene& scene, FloorPoint p, float r);
 
+// The boxes a moving object takes at a scene time (a box, a door's leaf, the
+// folds of a curtain), standing on the floor; none while it is not there.
+std::vector<Box> objectShapes(const MovingObject& object, double sceneTime);
+
 // Each pair that collides within the first `seconds` of scene time (a looping
 // scene: within one loop), at the first moment it does; earliest first.
 std::vector<Collision> findCollisions(const Scene& scene, double seconds);
