@@ -100,25 +100,25 @@ FloorFinder::Candidate FloorFinder::score(const Plane& plane, int stride) const 
 // unless too many lie beneath it: nothing shows through a floor, while a plane
 // that only cuts through a wall or a person has as much of them below it as
 // above.
-int FloorFinder::support() const {
+int FloorFinder::support(int stride) const {
   int on = 0;
   int beneath = 0;
-  for (size_t i = 0; i < samples_.size(); ++i) {
+  for (size_t i = 0; i < samples_.size(); i += stride) {
     if (samples_.isOn(i)) {
       on += !samples_.isAtFoot(i);
     } else if (samples_.distance(i) < -2.0f * samples_.band(i)) {
       ++beneath;
     }
   }
-  return beneath > settings_.maxBeneath * on ? 0 : on;
+  return beneath > settings_.maxBeneath * on ? 0 : on * stride;
 }
 
 // The band as wide as the sensor's noise needs: the biweight's usual 4.685
 // robust standard deviations of the samples near the plane, as a fraction of
 // the configured band.
-float FloorFinder::bandScale() {
+float FloorFinder::bandScale(int stride) {
   residuals_.clear();
-  for (size_t i = 0; i < samples_.size(); ++i) {
+  for (size_t i = 0; i < samples_.size(); i += stride) {
     const float relative = std::fabs(samples_.distance(i)) / samples_.band(i);
     if (relative <= 1.0f) residuals_.push_back(relative);
   }
@@ -134,15 +134,16 @@ float FloorFinder::bandScale() {
 // samples at the foot of a wall or of a person lie within the band as well,
 // but would tilt the fit, as would those at the end of the range: they are left
 // out.
-PlaneMoments FloorFinder::moments(const FloorSamples& samples, float bandScale) {
+PlaneMoments FloorFinder::moments(const FloorSamples& samples, float bandScale, int stride) {
   PlaneMoments moments;
-  for (size_t i = 0; i < samples.size(); ++i) {
+  for (size_t i = 0; i < samples.size(); i += stride) {
     const float band = bandScale * samples.band(i);
     const float distance = std::fabs(samples.distance(i));
     if (distance > band || samples.isAtFoot(i) || samples.isAtRangeEnd(i)) continue;
     const double fade = 1.0 - double(distance / band) * (distance / band);
     moments.add(samples.point(i), samples.precision(i) * fade * fade, band * band);
   }
+  moments.scale(stride);
   return moments;
 }
 
@@ -255,11 +256,14 @@ bool FloorFinder::areDistinct(const Candidate& a, const Candidate& b) const {
   return 2 * shared * 4 < std::min(a.inliers, b.inliers);
 }
 
+// On every other sample: the moments of the frames before make up for the
+// rest.
 bool FloorFinder::follow() {
+  const int stride = 2;
   samples_.measure(floor_);
-  if (support() < minSupport()) return false;
-  bandScale_ = 0.8f * bandScale_ + 0.2f * bandScale();
-  const PlaneMoments current = moments(samples_, bandScale_);
+  if (support(stride) < minSupport()) return false;
+  bandScale_ = 0.8f * bandScale_ + 0.2f * bandScale(stride);
+  const PlaneMoments current = moments(samples_, bandScale_, stride);
   PlaneFit fit;
   if (!fitPlane(current, fit) || !isFlat(fit)) return false;
   history_.scale(settings_.momentDecay);

@@ -65,9 +65,10 @@ class FloorFinder {
   int minSupport() const;
   Candidate score(const Plane& plane, int stride) const;
   // These work on the plane the samples were last measured against.
-  int support() const;
-  float bandScale();
-  static PlaneMoments moments(const FloorSamples& samples, float bandScale);
+  // Over every stride-th sample, as if over all.
+  int support(int stride = 1) const;
+  float bandScale(int stride = 1);
+  static PlaneMoments moments(const FloorSamples& samples, float bandScale, int stride = 1);
   bool refit(PlaneFit& fit, float bandScale);
   bool search(const uint16_t* depth, Plane& plane);
   bool prefer(const Candidate& candidate, const Candidate& best) const;
