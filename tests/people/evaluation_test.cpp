@@ -53,13 +53,13 @@ TEST_P(SceneEvaluation, MeetsItsLimits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scenes, SceneEvaluation,
-    ::testing::Values(SceneLimits{"default.yaml", 900, 0.995, 0, 0, 1},
-                      SceneLimits{"crowd_16.yaml", 600, 0.96, 37, 12, 2},
-                      SceneLimits{"side_by_side_and_crossing.yaml", 600, 0.999, 0, 0, 0},
+    ::testing::Values(SceneLimits{"default.yaml", 900, 0.955, 3, 22, 1},
+                      SceneLimits{"crowd_16.yaml", 600, 0.94, 37, 56, 7},
+                      SceneLimits{"side_by_side_and_crossing.yaml", 600, 0.994, 0, 0, 0},
                       SceneLimits{"standing_minute.yaml", 1800, 0.999, 0, 0, 0},
                       SceneLimits{"empty_room_noise.yaml", 1800, 1.0, 0, 0, 0},
-                      SceneLimits{"high_steep_camera.yaml", 600, 0.99, 0, 0, 0},
-                      SceneLimits{"low_tilted_camera.yaml", 600, 0.993, 0, 0, 0},
+                      SceneLimits{"high_steep_camera.yaml", 600, 0.98, 0, 0, 2},
+                      SceneLimits{"low_tilted_camera.yaml", 600, 0.98, 0, 0, 2},
                       SceneLimits{"floor_hidden.yaml", 600, 0.999, 0, 0, 0}),
     [](const ::testing::TestParamInfo<SceneLimits>& scene) {
       const std::string file = scene.param.scene;

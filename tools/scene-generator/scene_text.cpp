@@ -26,6 +26,64 @@ std::string note(const std::vector<std::string>& notes, std::size_t i) {
   return i < notes.size() && !notes[i].empty() ? "   # " + notes[i] : "";
 }
 
+// ", material: dark", or nothing for the default.
+std::string material(simcam::Material material) {
+  switch (material) {
+    case simcam::Material::matte: return "";
+    case simcam::Material::dark: return ", material: dark";
+    case simcam::Material::glossy: return ", material: glossy";
+    case simcam::Material::glass: return ", material: glass";
+  }
+  return "";
+}
+
+const char* armsName(simcam::ArmPose arms) {
+  switch (arms) {
+    case simcam::ArmPose::swing: return "swing";
+    case simcam::ArmPose::wave: return "wave";
+    case simcam::ArmPose::point: return "point";
+    case simcam::ArmPose::raise: return "raise";
+    case simcam::ArmPose::out: return "out";
+  }
+  return "swing";
+}
+
+const char* postureName(simcam::Posture posture) {
+  switch (posture) {
+    case simcam::Posture::stand: return "stand";
+    case simcam::Posture::sit: return "sit";
+    case simcam::Posture::crouch: return "crouch";
+    case simcam::Posture::bend: return "bend";
+    case simcam::Posture::lean: return "lean";
+  }
+  return "stand";
+}
+
+std::string carried(const simcam::Carried& carries) {
+  std::string list;
+  const std::pair<bool, const char*> things[] = {{carries.bag, "bag"},
+                                                 {carries.backpack, "backpack"},
+                                                 {carries.suitcase, "suitcase"},
+                                                 {carries.pushchair, "pushchair"},
+                                                 {carries.wheelchair, "wheelchair"}};
+  int count = 0;
+  for (const auto& [has, name] : things) {
+    if (!has) continue;
+    list += (count++ > 0 ? ", " : "") + std::string(name);
+  }
+  return count > 1 ? "[" + list + "]" : list;
+}
+
+std::string waypointText(const simcam::Waypoint& waypoint) {
+  std::string fields;
+  if (waypoint.wait > 0) fields += ", wait: " + number(waypoint.wait, 1);
+  if (waypoint.posture != simcam::Posture::stand) fields += std::string(", do: ") + postureName(waypoint.posture);
+  if (waypoint.posture == simcam::Posture::sit) fields += ", seat: " + metres(waypoint.seat);
+  if (waypoint.face) fields += ", face: " + number(*waypoint.face, 1);
+  if (waypoint.arms) fields += std::string(", arms: ") + armsName(*waypoint.arms);
+  return fields.empty() ? point(waypoint.at) : "{at: " + point(waypoint.at) + fields + "}";
+}
+
 }  // namespace
 
 std::string sceneText(const GeneratedScene& generated) {
@@ -33,12 +91,36 @@ std::string sceneText(const GeneratedScene& generated) {
   std::ostringstream out;
   for (const std::string& line : generated.notes) out << "# " << line << "\n";
   out << "camera: {height: " << metres(scene.camera.height) << ", tilt: " << number(scene.camera.tilt, 1)
-      << ", roll: " << number(scene.camera.roll, 1) << "}\n";
+      << ", roll: " << number(scene.camera.roll, 1);
+  if (!scene.cameraBumps.empty()) {
+    out << ", bumps: [";
+    for (std::size_t i = 0; i < scene.cameraBumps.size(); ++i) {
+      const simcam::CameraBump& bump = scene.cameraBumps[i];
+      out << (i > 0 ? ", " : "") << "{time: " << number(bump.time, 1) << ", tilt: " << number(bump.tilt, 1)
+          << ", roll: " << number(bump.roll, 1) << ", pan: " << number(bump.pan, 1) << "}";
+    }
+    out << "]";
+  }
+  out << "}\n";
   if (!scene.walls.empty()) {
     out << "walls:\n";
     for (const simcam::Wall& wall : scene.walls) {
       out << "  - {from: " << point(wall.from) << ", to: " << point(wall.to) << ", height: " << metres(wall.height)
-          << "}\n";
+          << material(wall.material) << "}\n";
+    }
+  }
+  if (!scene.windows.empty()) {
+    out << "windows:\n";
+    for (const simcam::Window& window : scene.windows) {
+      out << "  - {from: " << point(window.from) << ", to: " << point(window.to) << ", bottom: " << metres(window.bottom)
+          << ", top: " << metres(window.top) << "}\n";
+    }
+  }
+  if (!scene.floorPatches.empty()) {
+    out << "floor_patches:\n";
+    for (const simcam::FloorPatch& patch : scene.floorPatches) {
+      out << "  - {from: " << point(patch.from) << ", to: " << point(patch.to)
+          << (patch.material == simcam::Material::glossy ? "" : material(patch.material)) << "}\n";
     }
   }
   std::size_t piece = 0;
@@ -46,7 +128,8 @@ std::string sceneText(const GeneratedScene& generated) {
     out << "boxes:\n";
     for (const simcam::Box& box : scene.boxes) {
       out << "  - {center: " << point(box.center) << ", size: [" << metres(box.width) << ", " << metres(box.depth)
-          << ", " << metres(box.height) << "], yaw: " << number(box.yaw, 1) << "}" << note(generated.furniture, piece++)
+          << ", " << metres(box.height) << "], yaw: " << number(box.yaw, 1) << material(box.material) << "}"
+          << note(generated.furniture, piece++)
           << "\n";
     }
   }
@@ -54,7 +137,8 @@ std::string sceneText(const GeneratedScene& generated) {
     out << "pillars:\n";
     for (const simcam::Pillar& pillar : scene.pillars) {
       out << "  - {center: " << point(pillar.center) << ", radius: " << metres(pillar.radius)
-          << ", height: " << metres(pillar.height) << "}" << note(generated.furniture, piece++) << "\n";
+          << ", height: " << metres(pillar.height) << material(pillar.material) << "}" << note(generated.furniture, piece++)
+          << "\n";
     }
   }
   if (!scene.people.empty()) {
@@ -67,20 +151,17 @@ std::string sceneText(const GeneratedScene& generated) {
           << "    speed: " << metres(person.speed) << "\n";
       if (person.enter > 0) out << "    enter: " << number(person.enter, 1) << "\n";
       if (person.leave >= 0) out << "    leave: " << number(person.leave, 1) << "\n";
+      if (person.arms != simcam::ArmPose::swing) out << "    arms: " << armsName(person.arms) << "\n";
+      if (const std::string things = carried(person.carries); !things.empty()) out << "    carries: " << things << "\n";
+      if (person.holdsHandOf != 0) out << "    holds_hand: " << person.holdsHandOf << "\n";
       out << "    path: [";
-      for (std::size_t w = 0; w < person.path.size(); ++w) {
-        const simcam::Waypoint& waypoint = person.path[w];
-        out << (w > 0 ? ", " : "");
-        if (waypoint.wait > 0) {
-          out << "{at: " << point(waypoint.at) << ", wait: " << number(waypoint.wait, 1) << "}";
-        } else {
-          out << point(waypoint.at);
-        }
-      }
+      for (std::size_t w = 0; w < person.path.size(); ++w) out << (w > 0 ? ", " : "") << waypointText(person.path[w]);
       out << "]\n";
     }
   }
-  out << "sensor: {model: " << (scene.sensor.enabled ? "on" : "off") << ", seed: " << scene.sensor.seed
+  out << "sensor: {model: " << (scene.sensor.enabled ? "on" : "off")
+      << (scene.sensor.profile == simcam::SensorProfile::timeOfFlight ? ", profile: time-of-flight" : "")
+      << ", seed: " << scene.sensor.seed
       << ", range: " << metres(scene.sensor.range) << "}\n";
   out << "pacing: " << (scene.paced ? "real-time" : "unpaced") << "\n";
   if (scene.loopSeconds > 0) out << "loop: " << number(scene.loopSeconds, 1) << "   # the scene's length\n";

@@ -17,6 +17,13 @@ using simcam::FloorPoint;
 
 enum class Side { left, right, near, far };  // of the room, as the camera looks along +z
 
+// Where people can sit: a long side of a box of seat height. `centre` is the
+// middle of the seat's line along the box, `outward` points away from the box.
+struct Seat {
+  FloorPoint centre, along, outward;
+  float halfLength = 0, halfDepth = 0, height = 0.45f;
+};
+
 // A way through a wall: its middle, the unit direction out of the room, its width.
 struct Door {
   FloorPoint centre, outward;
@@ -39,6 +46,13 @@ class Site {
   // too near a camera standing on the floor: false when it was left out.
   bool addBox(const simcam::Box& box, const std::string& what);
   bool addPillar(const simcam::Pillar& pillar, const std::string& what);
+  // A pane of glass in one of the walls along `side`, if one is long enough.
+  void addWindow(Side side, Random& random);
+  void addFloorPatch(const simcam::FloorPatch& patch) { scene_.floorPatches.push_back(patch); }
+  void setBoxMaterial(std::size_t box, simcam::Material material) { scene_.boxes[box].material = material; }
+  void setProfile(simcam::SensorProfile profile) { scene_.sensor.profile = profile; }
+  // A knock that turns the camera; people are then planned for every pose it takes.
+  void bump(const simcam::CameraBump& bump);
 
   const simcam::Scene& scene() const { return scene_; }
   const std::vector<std::string>& furniture() const { return furniture_; }  // what each box and pillar is
@@ -49,6 +63,8 @@ class Site {
   bool open(Side side) const { return !walled_[static_cast<int>(side)]; }
   const std::vector<Door>& doors() const { return doors_; }
   bool insideRoom(FloorPoint p) const;
+  // Both long sides of every box of seat height (0.35 to 0.6 m, at most 0.8 m deep).
+  std::vector<Seat> seats() const;
 
   // A disc of `radius` here touches no wall, box or pillar.
   bool clear(FloorPoint p, float radius) const;
@@ -57,12 +73,13 @@ class Site {
   // Keeps to the ways through doors and the floor below a low camera.
   bool clearOfWays(FloorPoint p, float radius) const;
 
-  // The camera sees the middle of a person of this height standing here, well
-  // inside the picture, within the sensor's range and not behind the room's
-  // walls or furniture (other people may still stand in front).
+  // The camera, in every pose it takes, sees the middle of a person of this
+  // height standing here, well inside the picture, within the sensor's range
+  // and not behind the room's walls or furniture (other people may still stand
+  // in front).
   bool sees(FloorPoint at, float height) const;
-  // No part of a person standing here shows: outside the picture, beyond the
-  // range, or behind walls or furniture.
+  // In no pose of the camera does any part of a person standing here show: it
+  // is outside the picture, beyond the range, or behind walls or furniture.
   bool hides(FloorPoint at, float height, float radius) const;
   // An upright cylinder standing here (a pillar, a person) stands between the
   // camera and the point (metres).
@@ -73,6 +90,7 @@ class Site {
   bool occluded(simcam::Vec3 point) const;
 
   simcam::Scene scene_;
+  std::vector<simcam::CameraPose> poses_;  // the camera's, before and after each bump
   std::vector<std::string> furniture_;
   float left_ = -5, right_ = 5, near_ = -1, far_ = 8;
   bool walled_[4] = {false, false, false, false};
