@@ -69,7 +69,9 @@ TEST_F(Labelling, APersonWalkingInIsLabelledAtOnceAndKeepsTheirNumber) {
 
 TEST_F(Labelling, APersonStandingStillStaysLabelled) {
   analyzeFrames(3);
-  room_.people().push_back({2800, 0});
+  // They walk in from the left and stand.
+  room_.people().push_back({2800, -1000});
+  for (; room_.people()[0].across < 0; room_.people()[0].across += 40) analyzeFrames(1);
   for (int frame = 0; frame < 600; ++frame) analyzeFrames(1);
   EXPECT_EQ(coverageOf(1).label, 1);
   EXPECT_GT(coverageOf(1).fraction, 0.8);

@@ -44,7 +44,7 @@ namespace crowdscope::people {
 struct BackgroundSettings {
   DepthTolerance margin{50.0f, 4.5f};   // how far in front of the background foreground starts
   uint8_t framesToReveal = 2;           // farther readings in a row that replace the background
-  uint8_t framesToAbsorb = 90;          // frames of foreground without a user that become background
+  uint8_t framesToAbsorb = 80;          // frames of foreground without a user that become background
   uint8_t framesWithoutReading = 15;    // frames without a reading in a row: nothing behind
 };
 
@@ -73,6 +73,14 @@ class BackgroundModel {
   void markOwned(size_t begin, size_t end) {
     std::fill(unowned_.begin() + begin, unowned_.begin() + end, uint8_t{0});
     for (size_t pixel = begin; pixel < end; ++pixel) state_[pixel] |= kHeld;
+  }
+
+  // Everything learned is forgotten: each pixel's next reading is its
+  // background (as after the camera was moved).
+  void forget() {
+    std::fill(background_.begin(), background_.end(), uint16_t{0});
+    std::fill(state_.begin(), state_.end(), uint16_t{0});
+    std::fill(unowned_.begin(), unowned_.end(), uint8_t{0});
   }
 
   // The pixel shows, at this depth, something in front of the background.

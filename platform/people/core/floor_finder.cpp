@@ -40,6 +40,7 @@ FloorFinder::FloorFinder(const Projection& projection, FloorSettings settings)
 
 bool FloorFinder::update(const uint16_t* depth) {
   samples_.collect(depth);
+  cameraMoved_ = false;
   if (found_) {
     if (follow()) {
       framesWithoutSupport_ = 0;
@@ -50,8 +51,12 @@ bool FloorFinder::update(const uint16_t* depth) {
   }
   Plane plane;
   if (!search(depth, plane)) return false;
+  // Found again elsewhere than the last floor known: the camera was moved. (A
+  // fresh search is less precise than following, hence the wider margin.)
+  cameraMoved_ = everFound_ && difference(plane, floor_) > 4.0f;
   floor_ = plane;
   found_ = true;
+  everFound_ = true;
   framesWithoutSupport_ = 0;
   return true;
 }
@@ -217,6 +222,8 @@ bool FloorFinder::search(const uint16_t* depth, Plane& plane) {
   history_.scale(samplesPerDenseSample);
   plane = fit.plane;
   bandScale_ = scale;
+  usualDifference_ = 1.0f;  // until the frames that follow show how much they differ
+  lastFrameAway_ = false;
   return true;
 }
 
@@ -256,8 +263,20 @@ bool FloorFinder::areDistinct(const Candidate& a, const Candidate& b) const {
   return 2 * shared * 4 < std::min(a.inliers, b.inliers);
 }
 
+// How far apart two planes are, in units of 0.3 degrees and 15 mm of camera
+// height, squared and summed.
+float FloorFinder::difference(const Plane& a, const Plane& b) {
+  const float angle = std::acos(std::min(1.0f, dot(a.normal, b.normal))) / 0.0052f;
+  const float height = (cameraHeight(a) - cameraHeight(b)) / 15.0f;
+  return angle * angle + height * height;
+}
+
 // On every other sample: the moments of the frames before make up for the
-// rest.
+// rest. A floor that two frames in a row alone put clearly elsewhere, and at
+// the same place (a camera bumped by a degree, too little to lose the floor),
+// is fitted afresh there, without the frames before: clearly, that is by more
+// than 0.3 degrees or 15 mm and by three times as much as frames usually
+// differ from the floor followed.
 bool FloorFinder::follow() {
   const int stride = 2;
   samples_.measure(floor_);
@@ -266,8 +285,20 @@ bool FloorFinder::follow() {
   const PlaneMoments current = moments(samples_, bandScale_, stride);
   PlaneFit fit;
   if (!fitPlane(current, fit) || !isFlat(fit)) return false;
-  history_.scale(settings_.momentDecay);
-  history_.addScaled(current, 1.0 - settings_.momentDecay);
+  const float threshold = std::max(1.0f, 9.0f * usualDifference_);
+  const float away = difference(fit.plane, floor_);
+  const bool moved = away > threshold && lastFrameAway_ && difference(fit.plane, lastFrame_) <= threshold;
+  lastFrameAway_ = away > threshold;
+  lastFrame_ = fit.plane;
+  if (moved) {
+    samples_.measure(fit.plane);
+    history_ = moments(samples_, bandScale_, stride);
+    cameraMoved_ = true;
+  } else {
+    history_.scale(settings_.momentDecay);
+    history_.addScaled(current, 1.0 - settings_.momentDecay);
+    if (!lastFrameAway_) usualDifference_ = 0.9f * usualDifference_ + 0.1f * away;
+  }
   if (!fitPlane(history_, fit) || !isPlausibleFloor(fit.plane)) return false;
   floor_ = fit.plane;
   return true;

@@ -48,6 +48,9 @@ class FloorFinder {
 
   bool found() const { return found_; }
   const Plane& floor() const { return floor_; }
+  // Whether this frame shows the floor clearly elsewhere than it was: the
+  // camera was moved (bumped, turned, put elsewhere).
+  bool cameraMoved() const { return cameraMoved_; }
 
  private:
   // A hypothesis of the search.
@@ -73,6 +76,7 @@ class FloorFinder {
   bool search(const uint16_t* depth, Plane& plane);
   bool prefer(const Candidate& candidate, const Candidate& best) const;
   bool areDistinct(const Candidate& a, const Candidate& b) const;
+  static float difference(const Plane& a, const Plane& b);
   bool follow();
 
   FloorSettings settings_;
@@ -82,7 +86,12 @@ class FloorFinder {
   std::minstd_rand random_;
   PlaneMoments history_;
   float bandScale_ = 1.0f;
+  float usualDifference_ = 1.0f;  // of a frame's own fit from the floor followed (see follow())
+  Plane lastFrame_;               // the last frame's own fit
+  bool lastFrameAway_ = false;    // clearly away from the floor followed
   bool found_ = false;
+  bool everFound_ = false;
+  bool cameraMoved_ = false;
   int framesWithoutSupport_ = 0;
   Plane floor_;
 };
