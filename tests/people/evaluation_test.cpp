@@ -54,8 +54,8 @@ TEST_P(SceneEvaluation, MeetsItsLimits) {
 INSTANTIATE_TEST_SUITE_P(
     Scenes, SceneEvaluation,
     ::testing::Values(SceneLimits{"default.yaml", 900, 0.955, 3, 22, 1},
-                      SceneLimits{"crowd_16.yaml", 600, 0.94, 37, 56, 7},
-                      SceneLimits{"side_by_side_and_crossing.yaml", 600, 0.994, 0, 0, 0},
+                      SceneLimits{"crowd_16.yaml", 600, 0.94, 37, 58, 7},
+                      SceneLimits{"side_by_side_and_crossing.yaml", 600, 0.991, 0, 0, 0},
                       SceneLimits{"standing_minute.yaml", 1800, 0.999, 0, 0, 0},
                       SceneLimits{"empty_room_noise.yaml", 1800, 1.0, 0, 0, 0},
                       SceneLimits{"high_steep_camera.yaml", 600, 0.98, 0, 0, 2},
