@@ -94,12 +94,6 @@ std::string noted(const simcam::Person& person, const std::string& action) {
   return about.empty() ? action : about + ": " + action;
 }
 
-std::string seconds(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f s", value);
-  return text;
-}
-
 }  // namespace
 
 std::vector<FloorPoint> Behaviours::wayIn(Random& random, float height, float radius, FloorPoint to) const {

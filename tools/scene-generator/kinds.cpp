@@ -291,12 +291,6 @@ Place drawPlace(Random& random, const simcam::CameraPose& camera, Range sensorRa
   return {Site(camera, range, seed), seconds, std::move(name)};
 }
 
-std::string seconds(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f s", value);
-  return text;
-}
-
 std::string busyText(const PeoplePlanner& planner) {
   char text[96];
   std::snprintf(text, sizeof text, "in view: %.1f people on average, nobody %.0f %% of the time", planner.meanInView(),

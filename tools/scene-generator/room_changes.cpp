@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 #include <utility>
 
@@ -18,12 +17,6 @@ constexpr double kPi = 3.14159265358979;
 double time(double value) { return quantised(value, 0.1); }
 double firstChange(Random& random, double length) { return time(random.uniform(0.15, 0.5) * length); }
 double lastChange(double length) { return 0.75 * length; }
-
-std::string at(double seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f s", seconds);
-  return text;
-}
 
 FloorPoint along(FloorPoint p, FloorPoint direction, float metres) {
   return {p.x + metres * direction.x, p.z + metres * direction.z};
@@ -80,7 +73,7 @@ bool swingDoor(Site& site, Random& random, double length) {
       const double shut = time(closing + random.uniform(0.8, 1.5));
       if (shut > lastChange(length)) break;
       door.moves.insert(door.moves.end(), {key(t, 0), key(opened, open), key(closing, open), key(shut, 0)});
-      what += (door.moves.size() > 4 ? ", again at " : " opening at ") + at(t) + ", shut at " + at(shut);
+      what += (door.moves.size() > 4 ? ", again at " : " opening at ") + seconds(t) + ", shut at " + seconds(shut);
       t = time(shut + random.uniform(2, 10));
     }
     if (!door.moves.empty() && site.addDoor(index, door, length, what)) return true;
@@ -136,11 +129,11 @@ bool drawCurtain(Site& site, Random& random, double length) {
     const double done = time(t + random.uniform(2, 4));
     if (done > lastChange(length)) continue;
     curtain.moves = {key(t, first), key(done, then)};
-    std::string what = std::string(drawnBack ? "a curtain drawn back" : "a curtain drawn") + " at " + at(t);
+    std::string what = std::string(drawnBack ? "a curtain drawn back" : "a curtain drawn") + " at " + seconds(t);
     const double back = time(done + random.uniform(3, 10)), over = time(back + random.uniform(2, 4));
     if (over <= lastChange(length) && random.chance(0.3)) {
       curtain.moves.insert(curtain.moves.end(), {key(back, then), key(over, first)});
-      what += " and again at " + at(back);
+      what += " and again at " + seconds(back);
     }
     if (site.addObject(curtain, length, what)) return true;
   }
@@ -165,7 +158,7 @@ bool pushAside(Site& site, Random& random, double length, const char* what) {
     if (done > lastChange(length) || !site.sees(from, 1.6f)) continue;
     thing.start = {from, yaw, 0};
     thing.moves = {{t, thing.start}, {done, {to, turned, 0}}};
-    if (site.addObject(thing, length, std::string("a ") + what + " pushed aside at " + at(t))) return true;
+    if (site.addObject(thing, length, std::string("a ") + what + " pushed aside at " + seconds(t))) return true;
   }
   return false;
 }
@@ -180,11 +173,11 @@ bool setDown(Site& site, Random& random, double length) {
                                           static_cast<float>(random.uniform(std::max(site.near(), 0.5f), site.far()))});
     crate.start.yaw = tenths(random.uniform(0, 90));
     crate.enter = firstChange(random, length);
-    std::string what = "a crate set down at " + at(crate.enter);
+    std::string what = "a crate set down at " + seconds(crate.enter);
     const double gone = time(crate.enter + random.uniform(5, 15));
     if (gone <= lastChange(length) && random.chance(0.3)) {
       crate.leave = gone;
-      what += ", taken away at " + at(gone);
+      what += ", taken away at " + seconds(gone);
     }
     if (!site.sees(crate.start.at, 1.6f)) continue;
     if (site.addObject(crate, length, what)) return true;
