@@ -15,6 +15,7 @@
 #include "label_writer.h"
 #include "projection.h"
 #include "segmenter.h"
+#include "still_users.h"
 #include "user_tracker.h"
 
 namespace crowdscope::people {
@@ -52,13 +53,15 @@ class PeopleAnalyzer {
 
  private:
   void findStandingPeople(const uint16_t* depth, const Plane& floor);
-  void ageUnownedForeground(const uint16_t* depth, const Plane* floor);
+  void relearnBackground(const uint16_t* depth);
+  void ageUnownedForeground(const uint16_t* depth, const Plane* floor, bool searchedForStandingPeople);
 
   Projection projection_;
   FloorFinder floor_;
   BackgroundModel background_;
   Segmenter segmenter_;
   UserTracker tracker_;
+  StillUsers stillUsers_;
   BodySplitter splitter_;
   LabelWriter labelWriter_;
   UserPixelSums sums_;
