@@ -9,8 +9,8 @@ PeopleAnalyzer::PeopleAnalyzer(int width, int height, FieldOfView fov, AnalyzerS
       floor_(projection_, settings.floor),
       background_(static_cast<size_t>(width) * height, settings.background, settings.instructions),
       segmenter_(projection_, settings.segmenter),
+      heads_(projection_, static_cast<size_t>(width) * height, settings.heads),
       tracker_(static_cast<size_t>(width) * height, settings.tracker),
-      splitter_(projection_, static_cast<size_t>(width) * height, settings.split),
       labelWriter_(projection_, static_cast<size_t>(width) * height, settings.tracker.minShare),
       labels_(static_cast<size_t>(width) * height, 0) {}
 
@@ -21,8 +21,9 @@ void PeopleAnalyzer::analyze(const uint16_t* depth) {
     lookedForStandingPeople_ = true;
   }
   segmenter_.segment(depth, background_, floor);
-  tracker_.associate(segmenter_.components(), floor);
-  if (floor != nullptr) splitter_.split(segmenter_.runs(), segmenter_.components(), *floor, tracker_);
+  const std::vector<Component>& components = segmenter_.components();
+  if (floor != nullptr) heads_.find(depth, segmenter_.runs(), segmenter_.links(), components.size(), *floor);
+  tracker_.associate(components, floor, floor != nullptr ? &heads_ : nullptr);
   labelWriter_.write(segmenter_.runs(), depth, floor, tracker_, labels_.data(), sums_);
   ageUnownedForeground(depth, floor);
   tracker_.finish(sums_);

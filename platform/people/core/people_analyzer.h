@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "background_model.h"
-#include "body_splitter.h"
 #include "floor_finder.h"
+#include "head_finder.h"
 #include "label_writer.h"
 #include "projection.h"
 #include "segmenter.h"
@@ -24,7 +24,7 @@ struct AnalyzerSettings {
   BackgroundSettings background;
   SegmenterSettings segmenter;
   TrackerSettings tracker;
-  SplitSettings split;
+  HeadSettings heads;
   InstructionSet instructions = InstructionSet::best;  // of the per-pixel loops
 };
 
@@ -49,6 +49,9 @@ class PeopleAnalyzer {
   // 0 for background, otherwise the user's number (1 to 16).
   const uint16_t* labels() const { return labels_.data(); }
   const UserTracker& tracker() const { return tracker_; }
+  const Segmenter& segmenter() const { return segmenter_; }
+  const HeadFinder& heads() const { return heads_; }
+  const Projection& projection() const { return projection_; }
 
  private:
   void findStandingPeople(const uint16_t* depth, const Plane& floor);
@@ -58,8 +61,8 @@ class PeopleAnalyzer {
   FloorFinder floor_;
   BackgroundModel background_;
   Segmenter segmenter_;
+  HeadFinder heads_;
   UserTracker tracker_;
-  BodySplitter splitter_;
   LabelWriter labelWriter_;
   UserPixelSums sums_;
   std::vector<uint16_t> labels_;

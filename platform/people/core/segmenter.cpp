@@ -17,6 +17,9 @@ Segmenter::Segmenter(const Projection& projection, SegmenterSettings settings)
   // frame loop free of allocation whatever the input.
   const size_t pixels = static_cast<size_t>(projection.width()) * projection.height();
   runs_.reserve(pixels);
+  // A column lies in at most one run of each row, hence in at most one link
+  // between two rows: at most one link per pixel.
+  links_.reserve(pixels);
   components_.reserve(pixels);
 }
 
@@ -41,6 +44,7 @@ void Segmenter::segmentAboveFloor(const uint16_t* depth, const Plane& floor) {
 template <class MarkForeground>
 void Segmenter::findRuns(const uint16_t* depth, const Plane* floor, MarkForeground markForeground) {
   runs_.clear();
+  links_.clear();
   const int width = projection_.width();
   const int height = projection_.height();
   // Height above the floor of pixel (column, row) at depth z:
@@ -139,6 +143,7 @@ void Segmenter::connectRows(const uint16_t* depth, size_t previousBegin, size_t 
       const uint16_t zBelow = depth[static_cast<size_t>(b.row) * width + column];
       if (std::abs(zAbove - zBelow) <= surfaceJump_.at(zBelow)) {
         unite(static_cast<int32_t>(above), static_cast<int32_t>(below));
+        links_.push_back({static_cast<int32_t>(above), static_cast<int32_t>(below)});
       }
     }
     if (a.end <= b.end) {

@@ -1,0 +1,214 @@
+#include "head_finder.h"
+
+#include <algorithm>
+#include <limits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "floor_axes.h"
+
+namespace crowdscope::people {
+namespace {
+
+// The counting sort's buckets: 1 cm of height each, up to 4 m above the floor.
+constexpr float kBucketHeight = 10.0f;
+constexpr int kBuckets = 400;
+
+int bucketOf(float height) {
+  const int fromTop = static_cast<int>((kBuckets * kBucketHeight - height) / kBucketHeight);
+  return std::clamp(fromTop, 0, kBuckets - 1);
+}
+
+}  // namespace
+
+HeadFinder::HeadFinder(const Projection& projection, size_t maxRuns, HeadSettings settings)
+    : projection_(projection), settings_(settings), bucketStart_(kBuckets + 1) {
+  for (auto* perRun : {&height_, &u_, &v_, &crown_}) perRun->reserve(maxRuns);
+  for (auto* perRun : {&order_, &neighbourStart_, &parent_, &top_}) perRun->reserve(maxRuns + 1);
+  neighbours_.reserve(2 * maxRuns);  // each link twice; at most one link per pixel
+  area_.reserve(maxRuns);
+  heads_.reserve(maxRuns);
+  sorted_.reserve(maxRuns);
+  first_.reserve(maxRuns);
+  count_.reserve(maxRuns);
+}
+
+void HeadFinder::find(const uint16_t* depth, const std::vector<Run>& runs,
+                      const std::vector<RunLink>& links, size_t componentCount, const Plane& floor) {
+  depth_ = depth;
+  heads_.clear();
+  placeRuns(runs, floor);
+  sortByHeight(runs.size());
+  gatherNeighbours(links, runs.size());
+  climbDown(runs);
+  groupByComponent(componentCount);
+}
+
+void HeadFinder::placeRuns(const std::vector<Run>& runs, const Plane& floor) {
+  const FloorAxes axes(&floor);
+  height_.resize(runs.size());
+  u_.resize(runs.size());
+  v_.resize(runs.size());
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const Vec3 point = runs[i].meanPoint(projection_);
+    height_[i] = floor.signedDistance(point);
+    u_[i] = dot(point, axes.u);
+    v_[i] = dot(point, axes.v);
+  }
+}
+
+void HeadFinder::sortByHeight(size_t runCount) {
+  std::fill(bucketStart_.begin(), bucketStart_.end(), 0u);
+  for (size_t i = 0; i < runCount; ++i) ++bucketStart_[bucketOf(height_[i]) + 1];
+  for (int b = 0; b < kBuckets; ++b) bucketStart_[b + 1] += bucketStart_[b];
+  order_.resize(runCount);
+  for (size_t i = 0; i < runCount; ++i) order_[bucketStart_[bucketOf(height_[i])]++] = static_cast<int32_t>(i);
+}
+
+// The links as a list of neighbours per run.
+void HeadFinder::gatherNeighbours(const std::vector<RunLink>& links, size_t runCount) {
+  neighbourStart_.assign(runCount + 1, 0);
+  for (const RunLink& link : links) {
+    ++neighbourStart_[link.above + 1];
+    ++neighbourStart_[link.below + 1];
+  }
+  for (size_t i = 0; i < runCount; ++i) neighbourStart_[i + 1] += neighbourStart_[i];
+  neighbours_.resize(2 * links.size());
+  // top_ serves as each run's fill position for now.
+  top_.assign(neighbourStart_.begin(), neighbourStart_.end() - 1);
+  for (const RunLink& link : links) {
+    neighbours_[top_[link.above]++] = link.below;
+    neighbours_[top_[link.below]++] = link.above;
+  }
+}
+
+int32_t HeadFinder::findSet(int32_t run) {
+  while (parent_[run] != run) {
+    parent_[run] = parent_[parent_[run]];  // path halving
+    run = parent_[run];
+  }
+  return run;
+}
+
+void HeadFinder::climbDown(const std::vector<Run>& runs) {
+  parent_.assign(runs.size(), -1);
+  area_.resize(runs.size());
+  crown_.resize(runs.size());
+  const float focal = projection_.focalLength();
+  for (const int32_t run : order_) {
+    parent_[run] = run;
+    top_[run] = run;
+    area_[run] = runs[run].area(projection_);
+    crown_[run] = runs[run].pixels() * runs[run].meanDepth() / focal;
+    for (int32_t n = neighbourStart_[run]; n < neighbourStart_[run + 1]; ++n) {
+      const int32_t neighbour = neighbours_[n];
+      if (parent_[neighbour] < 0) continue;  // lower, not taken yet
+      const int32_t a = findSet(run);
+      const int32_t b = findSet(neighbour);
+      if (a == b) continue;
+      const bool aHigher = height_[top_[a]] >= height_[top_[b]];
+      const int32_t higher = aHigher ? a : b;
+      const int32_t lower = aHigher ? b : a;
+      judge(lower, higher, run, runs);
+      parent_[lower] = higher;
+      area_[higher] += area_[lower];
+      if (height_[top_[lower]] >= height_[top_[higher]] - settings_.crownDepth) {
+        crown_[higher] = std::max(crown_[higher], crown_[lower]);
+      }
+    }
+  }
+  // What never met a higher top is the top of its component.
+  for (size_t run = 0; run < runs.size(); ++run) {
+    const int32_t set = static_cast<int32_t>(run);
+    if (parent_[set] != set || !looksLikeHead(set, runs)) continue;
+    if (apartFromHigherHeads(top_[set], runs[top_[set]].component, -1)) {
+      addHead(set, std::numeric_limits<float>::infinity(), runs);
+    }
+  }
+}
+
+// The top of a group of runs is a head if it is high enough, has enough body
+// below it, is narrow near the top and has nothing close above it.
+bool HeadFinder::looksLikeHead(int32_t set, const std::vector<Run>& runs) const {
+  const int32_t top = top_[set];
+  return height_[top] >= settings_.minHeight && area_[set] >= settings_.minArea &&
+         crown_[set] <= settings_.maxCrownWidth && isOpenAbove(runs[top]);
+}
+
+// The lower group's top is a head of its own if it looks like one, rises far
+// enough above the run where the two groups meet and stands apart from the
+// heads above it.
+void HeadFinder::judge(int32_t lowerSet, int32_t higherSet, int32_t meeting, const std::vector<Run>& runs) {
+  const int32_t top = top_[lowerSet];
+  const float rise = height_[top] - height_[meeting];
+  if (rise < settings_.minRise.at(runs[top].meanDepth()) || !looksLikeHead(lowerSet, runs)) return;
+  if (apartFromHigherHeads(top, runs[top].component, top_[higherSet])) addHead(lowerSet, rise, runs);
+}
+
+// Whether the picture shows, right above a top run (up to coverReach above
+// it), only surfaces well behind it, over most of its columns. Above a head
+// lies the room or someone farther away; a surface at its depth or nearer is
+// more of the body (a torso that noise cut apart from its lower half) or what
+// it disappears behind (a torso's curved lower edge over the top of a leg).
+bool HeadFinder::isOpenAbove(const Run& run) const {
+  const float z = run.meanDepth();
+  const float clearLimit = z + settings_.clearance.at(z);
+  const int rows = std::max(1, static_cast<int>(settings_.coverReach * projection_.focalLength() / z));
+  const int width = projection_.width();
+  int covered = 0;
+  for (int column = run.begin; column < run.end; ++column) {
+    const uint16_t* reading = depth_ + static_cast<size_t>(run.row) * width + column;
+    for (int row = run.row - 1; row >= 0 && row >= run.row - rows; --row) {
+      reading -= width;
+      if (*reading != 0 && *reading < clearLimit) {
+        ++covered;
+        break;
+      }
+    }
+  }
+  return 2 * covered <= run.pixels();
+}
+
+bool HeadFinder::apartFromHigherHeads(int32_t run, int32_t component, int32_t higherTop) const {
+  const float limit = settings_.minSeparation * settings_.minSeparation;
+  const auto farFrom = [&](float u, float v) {
+    const float du = u_[run] - u;
+    const float dv = v_[run] - v;
+    return du * du + dv * dv >= limit;
+  };
+  if (higherTop >= 0 && !farFrom(u_[higherTop], v_[higherTop])) return false;
+  for (const Head& head : heads_) {
+    if (head.component == component && !farFrom(head.u, head.v)) return false;
+  }
+  return true;
+}
+
+void HeadFinder::addHead(int32_t set, float rise, const std::vector<Run>& runs) {
+  const int32_t top = top_[set];
+  const bool cut = runs[top].begin == 0 || runs[top].end == projection_.width();
+  heads_.push_back({runs[top].component, top, runs[top].meanPoint(projection_), u_[top], v_[top],
+                    height_[top], area_[set], rise, cut});
+}
+
+// A counting sort by component; within one, highest first.
+void HeadFinder::groupByComponent(size_t componentCount) {
+  count_.assign(componentCount, 0);
+  first_.resize(componentCount);
+  for (const Head& head : heads_) ++count_[head.component];
+  int position = 0;
+  for (size_t c = 0; c < componentCount; ++c) {
+    first_[c] = position;
+    position += count_[c];
+  }
+  sorted_.resize(heads_.size());
+  // first_ serves as each component's fill position, then steps back.
+  for (const Head& head : heads_) sorted_[first_[head.component]++] = head;
+  for (size_t c = 0; c < componentCount; ++c) {
+    first_[c] -= count_[c];
+    const auto begin = sorted_.begin() + first_[c];
+    std::sort(begin, begin + count_[c], [](const Head& a, const Head& b) { return a.height > b.height; });
+  }
+  heads_.swap(sorted_);
+}
+
+}  // namespace crowdscope::people
