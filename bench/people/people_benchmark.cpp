@@ -79,12 +79,17 @@ struct OpenCv {
   const uint16_t* labels() const { return pipeline.labels(); }
 };
 
-std::vector<evaluate::PersonInView> peopleInView(const simcam::Frame& frame) {
-  std::vector<evaluate::PersonInView> people;
+evaluate::TruthFrame truthOf(const simcam::Frame& frame, const evaluate::FloorPlane& floor) {
+  evaluate::TruthFrame truth;
+  truth.id = frame.id;
+  truth.floor = floor;
+  truth.floorPixels = frame.floorPixels;
+  truth.personIds = frame.personIds;
   for (const simcam::PersonTruth& person : frame.people) {
-    people.push_back({static_cast<uint16_t>(person.id), person.silhouettePixels, person.wholeInView});
+    truth.people.push_back(
+        {static_cast<uint16_t>(person.id), person.pixels, person.silhouettePixels, person.wholeInView});
   }
-  return people;
+  return truth;
 }
 
 // Both pipelines over a whole scene, frame by frame, scored alike.
@@ -106,10 +111,9 @@ void compareAccuracy(const std::string& name, const std::string& sceneText, int 
     const people::Plane& found = module.analyzer.floor();
     const evaluate::FloorPlane reported{{found.normal.x, found.normal.y, found.normal.z},
                                         {found.point.x, found.point.y, found.point.z}};
-    const std::vector<evaluate::PersonInView> people = peopleInView(frame);
-    moduleScore.addFrame(module.labels(), frame.personIds.data(), people, truthFloor, true,
-                         module.analyzer.hasFloor() ? &reported : nullptr);
-    opencvScore.addFrame(opencv.labels(), frame.personIds.data(), people, truthFloor, true, nullptr);
+    const evaluate::TruthFrame truth = truthOf(frame, truthFloor);
+    moduleScore.addFrame(module.labels(), truth, module.analyzer.hasFloor() ? &reported : nullptr);
+    opencvScore.addFrame(opencv.labels(), truth, nullptr);
   }
   for (const auto& [pipeline, scorer] : {std::pair<const char*, const evaluate::Scorer*>{"module", &moduleScore},
                                          {"opencv", &opencvScore}}) {

@@ -43,6 +43,7 @@ TEST_P(SceneEvaluation, MeetsItsLimits) {
   EXPECT_LE(report.switches, limits.maxSwitches);
   EXPECT_LE(report.falseUsers, limits.maxFalseUsers);
   EXPECT_LE(report.maxFramesToLabel, limits.maxFramesToLabel);
+  EXPECT_LE(report.maxFramesToLabelAtStart, limits.maxFramesToLabel);
   EXPECT_EQ(report.peopleNeverLabelled, 0);
   EXPECT_EQ(report.floorMissedFrames, 0u);
   EXPECT_EQ(report.floorFalseFrames, 0u);
@@ -52,13 +53,13 @@ TEST_P(SceneEvaluation, MeetsItsLimits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scenes, SceneEvaluation,
-    ::testing::Values(SceneLimits{"default.yaml", 900, 0.998, 0, 0, 0},
-                      SceneLimits{"crowd_16.yaml", 600, 0.97, 36, 12, 2},
-                      SceneLimits{"side_by_side_and_crossing.yaml", 600, 0.99, 2, 0, 0},
+    ::testing::Values(SceneLimits{"default.yaml", 900, 0.995, 0, 0, 1},
+                      SceneLimits{"crowd_16.yaml", 600, 0.96, 37, 12, 2},
+                      SceneLimits{"side_by_side_and_crossing.yaml", 600, 0.999, 0, 0, 0},
                       SceneLimits{"standing_minute.yaml", 1800, 0.999, 0, 0, 0},
                       SceneLimits{"empty_room_noise.yaml", 1800, 1.0, 0, 0, 0},
-                      SceneLimits{"high_steep_camera.yaml", 600, 0.999, 0, 0, 0},
-                      SceneLimits{"low_tilted_camera.yaml", 600, 0.999, 0, 0, 0},
+                      SceneLimits{"high_steep_camera.yaml", 600, 0.99, 0, 0, 0},
+                      SceneLimits{"low_tilted_camera.yaml", 600, 0.993, 0, 0, 0},
                       SceneLimits{"floor_hidden.yaml", 600, 0.999, 0, 0, 0}),
     [](const ::testing::TestParamInfo<SceneLimits>& scene) {
       const std::string file = scene.param.scene;

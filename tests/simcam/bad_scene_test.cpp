@@ -1,7 +1,11 @@
 // Scene files the camera cannot use: one clear line on standard error naming the
 // file, the line and what is wrong, and a failing node creation.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <utility>
 
 #include "camera_session.h"
@@ -11,9 +15,17 @@ namespace {
 
 struct BadScene {
   const char* name;
-  const char* text;
-  const char* error;  // what follows "FILE:"
+  std::string text;
+  std::string error;  // what follows "FILE:"
 };
+
+void PrintTo(const BadScene& scene, std::ostream* out) { *out << scene.name; }
+
+std::string repeated(const std::string& text, int times) {
+  std::string result;
+  for (int i = 0; i < times; ++i) result += text;
+  return result;
+}
 
 class BadSceneFile : public ::testing::TestWithParam<BadScene> {};
 
@@ -46,8 +58,84 @@ INSTANTIATE_TEST_SUITE_P(
                  "2: people[0].path: the person would leave at once: give a 'wait', a 'leave' time or more waypoints"},
         BadScene{"FaultWithoutStatus", "faults:\n  fail_updates:\n    - {frame: 3}\n",
                  "3: faults.fail_updates[0]: the key 'status' is missing"},
-        BadScene{"UnknownPacing", "pacing: fast\n", "1: pacing: expected real-time or unpaced, got 'fast'"}),
+        BadScene{"UnknownPacing", "pacing: fast\n", "1: pacing: expected real-time or unpaced, got 'fast'"},
+        BadScene{"CommentThatLostItsHash", "# the camera\n, high above the door\ncamera: {height: 2.3}\n",
+                 "2: this line reads as no scene at all (a comment that lost its '#'?)"},
+        BadScene{"SecondDocument", "camera: {height: 2.3}\n---\nfloor: false\n",
+                 "2: more after the end of the scene (a second YAML document, or text after '...')"},
+        BadScene{"TextAfterEndMarker", "camera: {height: 2.3}\n...\nfloor: false\n",
+                 "3: more after the end of the scene (a second YAML document, or text after '...')"},
+        BadScene{"FrameAndFrames", "faults:\n  fail_updates:\n    - {frame: 3, frames: [4, 5], status: 1}\n",
+                 "3: faults.fail_updates[0].frames: give either 'frame' or 'frames', not both"},
+        BadScene{"EntryAtTheLoopsEnd", "loop: 10\npeople:\n  - {enter: 10, leave: 15, path: [[0, 3]]}\n",
+                 "3: people[0].enter: 10 s is not before the end of the loop at 10 s, so it never happens"},
+        BadScene{"FloorHiddenAfterTheLoop", "loop: 10\nfaults:\n  floor_hidden:\n    - {from: 12, to: 14}\n",
+                 "4: faults.floor_hidden[0].from: 12 s is not before the end of the loop at 10 s, so it never happens"},
+        BadScene{"LongValue", "pacing: " + std::string(100000, 'x') + "\n",
+                 "1: pacing: expected real-time or unpaced, got '" + std::string(40, 'x') + "... (100000 characters)'"},
+        BadScene{"NestedTooDeep", "walls: " + std::string(3000, '[') + "\n",
+                 "2: nested deeper than the YAML reader allows (500 levels)"},
+        BadScene{"TooManyWalls", "walls:\n" + repeated("  - {from: [0, 5], to: [1, 5]}\n", 101),
+                 "2: walls: 101 entries, more than the 100 that a scene may hold here"},
+        BadScene{"MorePeopleThanAllowed", "people:\n" + repeated("  - {leave: 5, path: [[0, 3]]}\n", 1001),
+                 "2: people: 1001 entries, more than the 1000 that a scene may hold here"},
+        BadScene{"TooManyWaypoints", "people:\n  - path:\n" + repeated("    - [0, 3]\n", 1001),
+                 "3: people[0].path: 1001 entries, more than the 1000 that a scene may hold here"}),
     CaseName());
+
+// What the config folder's scene.yaml is, and the line its camera gives.
+struct BadSceneFileEntry {
+  const char* name;
+  std::function<std::string(const std::string& folder)> make;  // returns the expected line
+};
+
+void PrintTo(const BadSceneFileEntry& entry, std::ostream* out) { *out << entry.name; }
+
+class SceneFileEntry : public ::testing::TestWithParam<BadSceneFileEntry> {};
+
+TEST_P(SceneFileEntry, FailsCreationWithOneLineAndDoesNotWait) {
+  std::string expected;
+  CameraSession camera([&](const crowdscope::testing::PrivateRegistry& registry) {
+    expected = GetParam().make(registry.cameraConfigDir());
+  });
+  EXPECT_EQ(camera.creationStatus(), XN_STATUS_BAD_PARAM) << statusText(camera.creationStatus());
+  EXPECT_EQ(camera.errorOutput(), "simulated camera: " + expected + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, SceneFileEntry,
+    ::testing::Values(
+        BadSceneFileEntry{"Folder",
+                          [](const std::string& folder) {
+                            std::filesystem::create_directory(folder + "/scene.yaml");
+                            return folder + "/scene.yaml: is a folder, not a scene file";
+                          }},
+        BadSceneFileEntry{"DanglingLink",
+                          [](const std::string& folder) {
+                            std::filesystem::create_symlink(folder + "/gone.yaml", folder + "/scene.yaml");
+                            return folder + "/gone.yaml: cannot open the scene file: No such file or directory";
+                          }},
+        BadSceneFileEntry{"NamedPipe",
+                          [](const std::string& folder) {
+                            mkfifo((folder + "/scene.yaml").c_str(), 0600);
+                            return folder + "/scene.yaml: is not a regular file, so it cannot be a scene file";
+                          }},
+        BadSceneFileEntry{"TooLarge",
+                          [](const std::string& folder) {
+                            std::ofstream(folder + "/scene.yaml") << "floor: true\n" << std::string(1 << 20, '#');
+                            return folder + "/scene.yaml: 1048588 bytes, more than the 1048576 that a scene file may hold";
+                          }}),
+    CaseName());
+
+TEST(SceneFile, ThroughALinkErrorsNameTheLinkedFile) {
+  TemporaryFolder users;
+  const std::string file = users.path() + "/lobby.yaml";
+  std::ofstream(file) << "camera: {height: 2.3}\npacing: fast\n";
+  CameraSession camera([&](const crowdscope::testing::PrivateRegistry& registry) { registry.linkSceneFile(file); });
+  EXPECT_EQ(camera.creationStatus(), XN_STATUS_BAD_PARAM) << statusText(camera.creationStatus());
+  EXPECT_EQ(camera.errorOutput(),
+            "simulated camera: " + file + ":2: pacing: expected real-time or unpaced, got 'fast'\n");
+}
 
 TEST(SceneFile, TruthFileThatCannotBeWrittenFailsCreation) {
   for (const auto& [path, error] : {std::pair{"/nonexistent-folder/truth.txt",

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -36,7 +35,13 @@ std::string captureStandardError(const std::string& file, Body body) {
 }  // namespace
 
 CameraSession::CameraSession(const std::string& sceneText)
+    : CameraSession(sceneText, [](const crowdscope::testing::PrivateRegistry&) {}) {}
+
+CameraSession::CameraSession(const Prepare& prepare) : CameraSession("", prepare) {}
+
+CameraSession::CameraSession(const std::string& sceneText, const Prepare& prepare)
     : registry_(crowdscope::testing::Modules::CameraOnly, sceneText) {
+  prepare(registry_);
   registry_.useInThisProcess();
   creationStatus_ = xnInit(&context_);
   if (creationStatus_ != XN_STATUS_OK) return;
@@ -52,17 +57,6 @@ CameraSession::~CameraSession() {
 #pragma GCC diagnostic ignored "-Wattribute-warning"
   xnShutdown(context_);
 #pragma GCC diagnostic pop
-}
-
-TemporaryFolder::TemporaryFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "crowdscope-simcam-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
-  path_ = pattern;
-}
-
-TemporaryFolder::~TemporaryFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
 }
 
 std::string statusText(XnStatus status) { return std::to_string(status) + " " + xnGetStatusString(status); }

@@ -4,10 +4,12 @@
 
 #include <XnOpenNI.h>
 
+#include <functional>
 #include <string>
 
 #include "case_name.h"
 #include "private_registry.h"
+#include "temporary_folder.h"
 
 namespace crowdscope::simcam::testing {
 
@@ -17,6 +19,10 @@ class CameraSession {
   // (the built-in scene when empty). Whatever the module writes to standard error
   // meanwhile is kept in errorOutput().
   explicit CameraSession(const std::string& sceneText);
+  // The same, for a camera whose config folder `prepare` fills before the camera
+  // is opened.
+  using Prepare = std::function<void(const crowdscope::testing::PrivateRegistry&)>;
+  explicit CameraSession(const Prepare& prepare);
   ~CameraSession();  // shuts OpenNI down, generating or not
 
   CameraSession(const CameraSession&) = delete;
@@ -39,21 +45,11 @@ class CameraSession {
   std::string errorOutput_;
   XnContext* context_ = nullptr;
   XnNodeHandle depth_ = nullptr;
+
+  CameraSession(const std::string& sceneText, const Prepare& prepare);
 };
 
-// A fresh temporary folder, removed with everything in it.
-class TemporaryFolder {
- public:
-  TemporaryFolder();
-  ~TemporaryFolder();
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using crowdscope::testing::TemporaryFolder;
 
 // The status text OpenNI gives, for readable failure messages.
 std::string statusText(XnStatus status);

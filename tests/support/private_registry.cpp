@@ -91,6 +91,12 @@ void PrivateRegistry::useInThisProcess() const {
   setenv("OPEN_NI_INSTALL_PATH", root_.c_str(), 1);
 }
 
+void PrivateRegistry::linkSceneFile(const std::string& sceneFile) const {
+  const fs::path link = cameraConfigDir_ + "/scene.yaml";
+  fs::remove(link);
+  fs::create_symlink(fs::absolute(sceneFile), link);
+}
+
 std::string simulatedCameraModulePath() { return CROWDSCOPE_SIMCAM_MODULE; }
 std::string peopleModulePath() { return CROWDSCOPE_PEOPLE_MODULE; }
 

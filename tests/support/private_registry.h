@@ -36,6 +36,11 @@ class PrivateRegistry {
   // Points this process's OpenNI at the registry (for xnInit in-process).
   void useInThisProcess() const;
 
+  // Makes the camera's scene file a symbolic link to sceneFile (made absolute),
+  // as scripts/with-simulated-camera does: the camera reads the user's file in
+  // place and names it, not the link, in its errors. Before the camera is opened.
+  void linkSceneFile(const std::string& sceneFile) const;
+
  private:
   std::string root_;
   std::string cameraConfigDir_;

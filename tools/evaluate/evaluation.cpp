@@ -3,41 +3,72 @@
 #include <XnOpenNI.h>
 #include <yaml-cpp/yaml.h>
 
+#include <signal.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <stdexcept>
 
+#include "fault_pictures.h"
+#include "frame_events.h"
+#include "label_file.h"
 #include "openni_session.h"
 #include "people_analyzer.h"
+#include "simcam/scene_check.h"
+#include "simcam/scene_file.h"
 #include "truth_reader.h"
 
 namespace crowdscope::evaluate {
+namespace fs = std::filesystem;
 namespace {
+
+volatile sig_atomic_t stopping = 0;
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr int kFramesPerSecond = 30;
-// Below this share of the picture the floor does not count as in view.
-constexpr double kFloorInView = 0.05;
+
+struct CheckedScene {
+  simcam::Scene scene;
+  int frames = 0;
+};
+
+// Refuses, before the camera is brought up, what the camera would refuse
+// (with the user's file and line, not those of the copy the camera reads) and
+// scenes whose people walk through each other or through objects, in all of
+// the scene and in the frames asked for.
+CheckedScene checkedScene(const std::string& sceneText, const EvaluationOptions& options) {
+  CheckedScene checked{simcam::parseScene(sceneText, options.sceneName)};
+  const double length = simcam::sceneLength(checked.scene);
+  checked.frames = options.frames > 0 ? options.frames : static_cast<int>(std::lround(length * kFramesPerSecond));
+  if (options.allowCollisions) return checked;
+  std::string refusal;
+  const double seconds = std::max(length, double(checked.frames) / kFramesPerSecond);
+  for (const simcam::Collision& collision : simcam::findCollisions(checked.scene, seconds)) {
+    refusal += (refusal.empty() ? "" : "\n") + options.sceneName + ": " + collision.describe();
+  }
+  if (!refusal.empty()) {
+    throw std::runtime_error(refusal + "\n(--allow-collisions scores such a scene all the same)");
+  }
+  return checked;
+}
+
+// The depths the pictures' colours span: the sensor's range.
+pictures::DepthScale depthScale(const simcam::Scene& scene) {
+  const double farthest = scene.sensor.enabled ? scene.sensor.range : 10.0;
+  return {500, static_cast<unsigned>(std::lround(farthest * 1000))};
+}
 
 // The scene as the evaluation runs it: unpaced, writing its truth to files.
 std::string evaluationScene(const std::string& sceneText, const std::string& truthPath,
-                            const std::string& personMapPath, int& frames) {
-  YAML::Node scene;
-  try {
-    scene = YAML::Load(sceneText);
-  } catch (const YAML::Exception& error) {
-    throw std::runtime_error(std::string("the scene is not YAML: ") + error.what());
-  }
-  if (!scene.IsMap()) throw std::runtime_error("the scene is not a YAML map");
-  if (frames <= 0) {
-    const double loop = scene["loop"] ? scene["loop"].as<double>(0.0) : 0.0;
-    frames = loop > 0 ? static_cast<int>(std::lround(loop * kFramesPerSecond)) : 20 * kFramesPerSecond;
-  }
+                            const std::string& personMapPath) {
+  YAML::Node scene = YAML::Load(sceneText);
   scene["pacing"] = "unpaced";
   scene["truth"] = YAML::Node(YAML::NodeType::Map);
   scene["truth"]["path"] = truthPath;
@@ -56,36 +87,48 @@ std::string statusText(const char* step, XnStatus status) {
   return std::string(step) + ": " + xnGetStatusString(status);
 }
 
-// A fresh temporary folder for the truth files, removed with its contents.
-class TemporaryFolder {
+std::string createdFolder(const std::string& folder) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) throw std::runtime_error("cannot create the folder " + folder + ": " + error.message());
+  return folder;
+}
+
+// Where the truth and the labels go: the folder to keep them in, or a fresh
+// temporary one removed with its contents.
+class Workspace {
  public:
-  TemporaryFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "crowdscope-evaluate-XXXXXX").string();
+  explicit Workspace(const std::string& keepFolder) : path_(keepFolder) {
+    if (!keepFolder.empty()) {
+      createdFolder(keepFolder);
+      return;
+    }
+    std::string pattern = (fs::temp_directory_path() / "crowdscope-evaluate-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
       throw std::runtime_error("cannot create a temporary folder for the ground truth");
     }
     path_ = pattern;
+    temporary_ = true;
   }
-  ~TemporaryFolder() {
+  ~Workspace() {
     std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    if (temporary_) fs::remove_all(path_, ignored);
   }
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
 
-  const std::string& path() const { return path_; }
+  std::string file(const char* name) const { return (fs::path(path_) / name).string(); }
 
  private:
   std::string path_;
+  bool temporary_ = false;
 };
 
-}  // namespace
-
-Evaluation evaluateScene(const std::string& sceneText, int frames) {
-  TemporaryFolder folder;
-  const std::string truthPath = folder.path() + "/truth.txt";
-  const std::string personMapPath = folder.path() + "/persons.bin";
-  OpenNiSession session(evaluationScene(sceneText, truthPath, personMapPath, frames));
+Evaluation run(const std::string& sceneText, const CheckedScene& checked, const EvaluationOptions& options) {
+  const Workspace workspace(options.keepFolder);
+  const std::string truthPath = workspace.file("truth.txt");
+  const std::string personMapPath = workspace.file("persons.bin");
+  OpenNiSession session(evaluationScene(sceneText, truthPath, personMapPath));
   if (session.status() != XN_STATUS_OK) throw std::runtime_error(statusText("bring-up", session.status()));
 
   TruthReader truth(truthPath, personMapPath, size_t(kWidth) * kHeight);
@@ -93,6 +136,17 @@ Evaluation evaluateScene(const std::string& sceneText, int frames) {
   SceneMetaData sceneMetaData;
   XnSceneMetaData* labels = sceneMetaData.get();
   if (labels == nullptr) throw std::runtime_error("cannot allocate the scene metadata");
+  std::unique_ptr<LabelFile> labelFile;
+  if (!options.keepFolder.empty()) labelFile = std::make_unique<LabelFile>(workspace.file("labels.bin"), truth.pixels());
+  std::unique_ptr<FaultPictures> pictures;
+  if (!options.picturesFolder.empty()) {
+    pictures = std::make_unique<FaultPictures>(createdFolder(options.picturesFolder), options.sceneName,
+                                               depthScale(checked.scene));
+  }
+  std::unique_ptr<FrameEventLog> events;
+  if (!options.eventsFolder.empty()) {
+    events = std::make_unique<FrameEventLog>(createdFolder(options.eventsFolder) + "/events.txt");
+  }
 
   // The same analysis beside the module, on the same frames, to time it alone.
   XnFieldOfView fov{};
@@ -104,7 +158,8 @@ Evaluation evaluateScene(const std::string& sceneText, int frames) {
 
   Evaluation evaluation;
   TruthFrame truthFrame;
-  for (int frame = 0; frame < frames; ++frame) {
+  for (int frame = 0; frame < checked.frames; ++frame) {
+    if (stopRequested()) throw std::runtime_error("interrupted at frame " + std::to_string(frame));
     if (session.waitForFrame() != XN_STATUS_OK) {
       ++evaluation.failedWaits;
       continue;
@@ -118,9 +173,11 @@ Evaluation evaluateScene(const std::string& sceneText, int frames) {
       throw std::runtime_error("the ground truth has no record of frame " +
                                std::to_string(xnGetFrameID(session.depth())));
     }
-    const bool floorShows = truthFrame.floorPixels > kFloorInView * kWidth * kHeight;
-    scorer.addFrame(labels->pData, truthFrame.personIds.data(), truthFrame.people, truth.floor(),
-                    floorShows, hasFloor ? &reported : nullptr);
+    if (options.keepFolder.empty() && frame % kFramesPerSecond == 0) truth.releaseReadMaps();
+    const FrameFaults& faults = scorer.addFrame(labels->pData, truthFrame, hasFloor ? &reported : nullptr);
+    if (labelFile) labelFile->write(truthFrame.id, truthFrame.timestamp, labels->pData);
+    if (events) events->write(truthFrame, faults);
+    if (pictures) pictures->add(truthFrame, labels->pData, xnGetDepthMap(session.depth()), faults);
 
     const auto start = std::chrono::steady_clock::now();
     timed.analyze(xnGetDepthMap(session.depth()));
@@ -130,9 +187,40 @@ Evaluation evaluateScene(const std::string& sceneText, int frames) {
     evaluation.maxMicroseconds = std::max(evaluation.maxMicroseconds, microseconds);
     ++timedFrames;
   }
+  if (labelFile) labelFile->close();
+  if (events) events->close();
   evaluation.report = scorer.report();
   if (timedFrames > 0) evaluation.meanMicroseconds = totalMicroseconds / timedFrames;
   return evaluation;
+}
+
+}  // namespace
+
+void requestStop() { stopping = 1; }
+bool stopRequested() { return stopping != 0; }
+
+Evaluation evaluateScene(const std::string& sceneText, int frames) {
+  EvaluationOptions options;
+  options.frames = frames;
+  return evaluateScene(sceneText, options);
+}
+
+Evaluation evaluateSceneFile(const std::string& path, EvaluationOptions options) {
+  simcam::loadSceneFile(path);  // what the camera would say of the file itself: a folder, a pipe, too big
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  options.sceneName = path;
+  return evaluateScene(text.str(), options);
+}
+
+Evaluation evaluateScene(const std::string& sceneText, const EvaluationOptions& options) {
+  const CheckedScene checked = checkedScene(sceneText, options);
+  try {
+    return run(sceneText, checked, options);
+  } catch (const std::runtime_error& error) {
+    throw std::runtime_error(options.sceneName + ": " + error.what());
+  }
 }
 
 }  // namespace crowdscope::evaluate

@@ -1,57 +1,175 @@
 // crowdscope-evaluate: runs the simulated camera and the people-segmentation
-// module over a scene and prints how they did against the ground truth.
+// module over scenes and prints how they did against the ground truth.
 //
-//   crowdscope-evaluate SCENE.yaml [FRAMES]
+//   crowdscope-evaluate [OPTION...] SCENE.yaml [FRAMES]       one scene: its report
+//   crowdscope-evaluate [OPTION...] SCENE.yaml|FOLDER...      a corpus: a table and the distribution
+#include <getopt.h>
+#include <signal.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "corpus.h"
+#include "corpus_report.h"
 #include "evaluation.h"
+#include "fault_pictures.h"
+#include "targets.h"
 
 namespace {
 
+using namespace crowdscope::evaluate;
+
+constexpr int kInterrupted = 130;  // as a shell reports a command ended by Ctrl-C
+
+int cores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(online) : 1;
+}
+
 int usage() {
   std::fprintf(stderr,
-               "usage: crowdscope-evaluate SCENE.yaml [FRAMES]\n"
-               "  runs the scene unpaced (FRAMES frames; default: its loop, or 20 s) and\n"
-               "  scores the people-segmentation module against the ground truth\n");
+               "usage: crowdscope-evaluate [OPTION...] SCENE.yaml [FRAMES]\n"
+               "       crowdscope-evaluate [OPTION...] SCENE.yaml|FOLDER...\n"
+               "Runs the simulated camera unpaced over a scene with the people-segmentation module and\n"
+               "scores the module against the camera's ground truth. One scene: its report. Several, or\n"
+               "folders (every .yaml file in them): all of them in parallel, each in a process of its\n"
+               "own, a line per scene and the distribution over the corpus, against the targets.\n"
+               "  -j, --jobs N          scenes at once (default: one per core, here %d)\n"
+               "  -n, --frames N        frames of each scene (default: the scene's whole length)\n"
+               "      --keep DIR        keep the truth and the module's labels: truth.txt, persons.bin\n"
+               "                        and labels.bin in DIR (a corpus: in DIR/SCENE/); 600 KB a frame\n"
+               "      --events DIR      write what goes wrong, frame by frame, to DIR/events.txt\n"
+               "                        (a corpus: DIR/SCENE/events.txt)\n"
+               "      --pictures DIR    write a picture, truth beside labels, of each frame in which\n"
+               "                        something starts to go wrong: DIR/frame-NNNNNN.png (a corpus:\n"
+               "                        DIR/SCENE/frame-NNNNNN.png), at most %d a scene\n"
+               "      --allow-collisions  score scenes whose people walk through each other or\n"
+               "                        through objects all the same\n"
+               "Exit status: 0 when every scene was evaluated, 1 when one could not be, 2 for bad\n"
+               "usage, 130 when interrupted (Ctrl-C: a corpus prints the scenes it has finished).\n",
+               cores(), FaultPictures::kMaxPictures);
   return 2;
+}
+
+bool wholeNumber(const char* text, long low, long high, int& value) {
+  char* end = nullptr;
+  errno = 0;
+  const long parsed = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || errno != 0 || parsed < low || parsed > high) return false;
+  value = static_cast<int>(parsed);
+  return true;
+}
+
+int evaluateOne(const std::string& path, const EvaluationOptions& options) {
+  const Evaluation evaluation = evaluateSceneFile(path, options);
+  printReport(evaluation.report, path.c_str());
+  std::printf("  failed waits           %d\n", evaluation.failedWaits);
+  std::printf("  time per frame         %.0f us mean, %.0f us max\n", evaluation.meanMicroseconds,
+              evaluation.maxMicroseconds);
+  const std::vector<std::string> missed = missedTargets(evaluation.report);
+  std::string names;
+  for (const std::string& name : missed) names += " " + name;
+  std::printf("  missed targets        %s\n", missed.empty() ? " none" : names.c_str());
+  return 0;
+}
+
+// One line a scene, or a line that overwrites itself on a terminal.
+void showProgress(const SceneOutcome& outcome, size_t done, size_t total) {
+  const bool terminal = isatty(STDERR_FILENO) != 0;
+  char result[32] = "not evaluated";
+  if (outcome.evaluated) std::snprintf(result, sizeof result, "MOTA %.4f", outcome.evaluation.report.mota());
+  std::fprintf(stderr, "%s[%zu/%zu] %s: %s%s", terminal ? "\r\033[K" : "", done, total, outcome.scene.name.c_str(),
+               result, terminal && done < total ? "" : "\n");
+  std::fflush(stderr);
+}
+
+// Ctrl-C or a polite kill: the scenes under way stop and clean up after
+// themselves, and a corpus prints what it has.
+void stopOnSignals() {
+  struct sigaction action {};
+  action.sa_handler = [](int) { requestStop(); };
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) return usage();
-  int frames = 0;
-  if (argc == 3) {
-    char* end = nullptr;
-    const long value = std::strtol(argv[2], &end, 10);
-    if (*end != '\0' || value < 1 || value > 1000000) {
-      std::fprintf(stderr, "crowdscope-evaluate: FRAMES must be a whole number from 1 to 1000000, not '%s'\n",
-                   argv[2]);
-      return 2;
+  enum { kKeep = 256, kEvents, kPictures, kAllowCollisions };
+  const option longOptions[] = {{"jobs", required_argument, nullptr, 'j'},
+                                {"frames", required_argument, nullptr, 'n'},
+                                {"keep", required_argument, nullptr, kKeep},
+                                {"events", required_argument, nullptr, kEvents},
+                                {"pictures", required_argument, nullptr, kPictures},
+                                {"allow-collisions", no_argument, nullptr, kAllowCollisions},
+                                {"help", no_argument, nullptr, 'h'},
+                                {nullptr, 0, nullptr, 0}};
+  CorpusOptions corpus;
+  corpus.jobs = cores();
+  EvaluationOptions& options = corpus.scene;
+  for (int c; (c = getopt_long(argc, argv, "j:n:h", longOptions, nullptr)) != -1;) {
+    switch (c) {
+      case 'j':
+        if (!wholeNumber(optarg, 1, 4096, corpus.jobs)) {
+          std::fprintf(stderr, "crowdscope-evaluate: --jobs takes a whole number from 1 to 4096, not '%s'\n", optarg);
+          return 2;
+        }
+        break;
+      case 'n':
+        if (!wholeNumber(optarg, 1, 1000000, options.frames)) {
+          std::fprintf(stderr, "crowdscope-evaluate: FRAMES must be a whole number from 1 to 1000000, not '%s'\n",
+                       optarg);
+          return 2;
+        }
+        break;
+      case kKeep: options.keepFolder = optarg; break;
+      case kEvents: options.eventsFolder = optarg; break;
+      case kPictures: options.picturesFolder = optarg; break;
+      case kAllowCollisions: options.allowCollisions = true; break;
+      default: return usage();
     }
-    frames = static_cast<int>(value);
   }
-  std::ifstream file(argv[1]);
-  if (!file) {
-    std::fprintf(stderr, "crowdscope-evaluate: cannot read the scene file '%s'\n", argv[1]);
-    return 1;
+  std::vector<std::string> paths(argv + optind, argv + argc);
+  if (paths.empty()) return usage();
+
+  // One scene file, perhaps with its frames: the report of that scene alone.
+  const bool oneScene = (paths.size() == 1 || (paths.size() == 2 && std::isdigit(paths[1][0]))) &&
+                        !std::filesystem::is_directory(paths[0]);
+  if (oneScene && paths.size() == 2 && !wholeNumber(paths[1].c_str(), 1, 1000000, options.frames)) {
+    std::fprintf(stderr, "crowdscope-evaluate: FRAMES must be a whole number from 1 to 1000000, not '%s'\n",
+                 paths[1].c_str());
+    return 2;
   }
-  std::stringstream text;
-  text << file.rdbuf();
+  stopOnSignals();
   try {
-    const crowdscope::evaluate::Evaluation evaluation = crowdscope::evaluate::evaluateScene(text.str(), frames);
-    crowdscope::evaluate::printReport(evaluation.report, argv[1]);
-    std::printf("  failed waits           %d\n", evaluation.failedWaits);
-    std::printf("  time per frame         %.0f us mean, %.0f us max\n", evaluation.meanMicroseconds,
-                evaluation.maxMicroseconds);
+    if (oneScene) return evaluateOne(paths[0], options);
+    const std::vector<SceneFile> scenes = findScenes(paths);
+    corpus.jobs = std::min(corpus.jobs, static_cast<int>(scenes.size()));
+    std::fprintf(stderr, "crowdscope-evaluate: %zu scenes, %d at once\n", scenes.size(), corpus.jobs);
+    const std::vector<SceneOutcome> outcomes = evaluateCorpus(scenes, corpus, showProgress);
+    printCorpusReport(outcomes, corpus.jobs, stdout);
+    if (stopRequested()) {
+      std::fprintf(stderr, "crowdscope-evaluate: interrupted\n");
+      return kInterrupted;
+    }
+    for (const SceneOutcome& outcome : outcomes) {
+      if (!outcome.evaluated) return 1;
+    }
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "crowdscope-evaluate: %s: %s\n", argv[1], error.what());
-    return 1;
+    std::fprintf(stderr, "crowdscope-evaluate: %s\n", error.what());
+    return stopRequested() ? kInterrupted : 1;
   }
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <numeric>
 #include <tuple>
 
@@ -19,37 +20,60 @@ double cameraHeight(const FloorPlane& plane) {
   return -dot(plane.normal, plane.point) / length(plane.normal);
 }
 
+int maxOf(const std::vector<int>& values) {
+  return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
 }  // namespace
 
 Scorer::Scorer(int width, int height, ScorerSettings settings)
-    : width_(width), height_(height), settings_(settings), labelPixels_(65536), personPixels_(65536) {}
+    : width_(width),
+      height_(height),
+      settings_(settings),
+      labelPixels_(65536),
+      personPixels_(65536),
+      labelOnMoved_(65536) {}
 
-// A whole body, big enough to be found, at least minVisibleShare of it in view.
-bool Scorer::hasFullyEntered(const PersonInView& person) const {
-  const uint32_t visible = personPixels_[person.id];
-  return person.whole && visible >= settings_.minTruthPixels &&
-         visible >= settings_.minVisibleShare * person.silhouette;
+const FrameFaults& Scorer::addFrame(const uint16_t* labels, const TruthFrame& truth,
+                                    const FloorPlane* reportedFloor) {
+  faults_ = FrameFaults();
+  countPixels(labels, truth);
+  matchLabels();
+  scorePeople();
+  scoreFalseUsers();
+  scoreFloor(truth, reportedFloor);
+
+  // A label that left the map is a "/death": whoever it shows next is a
+  // newcomer to the receiver.
+  for (auto held = personOfLabelSince_.begin(); held != personOfLabelSince_.end();) {
+    held = labelPixels_[held->first] == 0 ? personOfLabelSince_.erase(held) : std::next(held);
+  }
+  for (uint16_t label : seenLabels_) labelPixels_[label] = labelOnMoved_[label] = 0;
+  for (uint16_t person : seenPeople_) personPixels_[person] = 0;
+  ++report_.frames;
+  return faults_;
 }
 
-void Scorer::addFrame(const uint16_t* labels, const uint16_t* personIds,
-                      const std::vector<PersonInView>& people, const FloorPlane& truthFloor,
-                      bool floorShows, const FloorPlane* reportedFloor) {
-  ++report_.frames;
-  scoreFloor(truthFloor, floorShows, reportedFloor);
-
-  std::vector<uint16_t> seenLabels;
-  std::vector<uint16_t> seenPeople;
+void Scorer::countPixels(const uint16_t* labels, const TruthFrame& truth) {
+  seenLabels_.clear();
+  seenPeople_.clear();
   overlap_.clear();
+  const uint16_t* personIds = truth.personIds.data();
+  const uint16_t* objectIds = truth.objectIds.empty() ? nullptr : truth.objectIds.data();
   const size_t pixels = static_cast<size_t>(width_) * height_;
   for (size_t i = 0; i < pixels; ++i) {
     const uint16_t label = labels[i];
     const uint16_t person = personIds[i];
-    if (label != 0 && labelPixels_[label]++ == 0) seenLabels.push_back(label);
-    if (person != 0 && personPixels_[person]++ == 0) seenPeople.push_back(person);
-    if (label != 0 && person != 0) ++overlap_[uint32_t(label) << 16 | person];
+    if (person != 0 && personPixels_[person]++ == 0) seenPeople_.push_back(person);
+    if (label == 0) continue;
+    if (labelPixels_[label]++ == 0) seenLabels_.push_back(label);
+    if (person != 0) ++overlap_[uint32_t(label) << 16 | person];
+    if (objectIds != nullptr) labelOnMoved_[label] += objectIds[i] != 0;
   }
+}
 
-  // Candidate pairs, best overlap first; each label and person used once.
+// Candidate pairs, best overlap first; each label and person used once.
+void Scorer::matchLabels() {
   std::vector<std::tuple<double, uint16_t, uint16_t>> pairs;
   for (const auto& [key, shared] : overlap_) {
     const uint16_t label = key >> 16;
@@ -58,75 +82,105 @@ void Scorer::addFrame(const uint16_t* labels, const uint16_t* personIds,
     if (iou >= settings_.minOverlap) pairs.emplace_back(iou, label, person);
   }
   std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a > b; });
-  std::map<uint16_t, uint16_t> labelOfPerson;
-  std::map<uint16_t, uint16_t> personOfLabel;
+  labelOfPerson_.clear();
+  personOfLabel_.clear();
   for (const auto& [iou, label, person] : pairs) {
-    if (labelOfPerson.count(person) != 0 || personOfLabel.count(label) != 0) continue;
-    labelOfPerson[person] = label;
-    personOfLabel[label] = person;
+    if (labelOfPerson_.count(person) != 0 || personOfLabel_.count(label) != 0) continue;
+    labelOfPerson_[person] = label;
+    personOfLabel_[label] = person;
   }
+}
 
-  // The delay's clock starts when a person has fully entered; someone labelled
-  // before that has waited no frame.
-  for (const PersonInView& person : people) {
-    PersonHistory& history = people_[person.id];
-    if (history.entered || !hasFullyEntered(person)) continue;
-    history.entered = true;
-    if (history.labelled) latencies_.push_back(0);
-  }
-
-  for (uint16_t person : seenPeople) {
-    const bool expected = personPixels_[person] >= settings_.minTruthPixels;
+void Scorer::scorePeople() {
+  const bool firstFrame = report_.frames == 0;
+  int inView = 0;
+  for (uint16_t person : seenPeople_) {
+    const uint32_t pixels = personPixels_[person];
+    const bool expected = pixels >= settings_.minTruthPixels;
     PersonHistory& history = people_[person];
-    auto match = labelOfPerson.find(person);
-    if (match == labelOfPerson.end()) {
+    if (firstFrame) history.atStart = true;
+    // The delay's clock starts here; someone labelled before has waited no frame.
+    if (!history.entered && pixels >= settings_.minEnteredPixels) {
+      history.entered = true;
+      if (history.labelled) (history.atStart ? latenciesAtStart_ : latencies_).push_back(0);
+    }
+    if (expected) {
+      ++report_.truthPeople;
+      ++inView;
+    }
+
+    const auto match = labelOfPerson_.find(person);
+    if (match == labelOfPerson_.end()) {
       if (expected) {
-        ++report_.truthPeople;
         ++report_.misses;
+        faults_.misses.push_back({person, pixels});
         if (history.entered && !history.labelled) ++history.framesWaiting;
       }
       continue;
     }
-    if (expected) {
-      ++report_.truthPeople;
-      ++report_.matches;
+    const uint16_t label = match->second;
+    if (expected) ++report_.matches;
+    const auto held = personOfLabelSince_.find(label);
+    const uint16_t otherPerson =
+        held != personOfLabelSince_.end() && held->second != person ? held->second : 0;
+    const bool relabelled = history.labelled && history.lastLabel != label;
+    if (relabelled || otherPerson != 0) {
+      ++report_.switches;
+      faults_.switches.push_back({person, label, history.labelled ? history.lastLabel : uint16_t(0), otherPerson});
     }
     if (!history.labelled) {
       history.labelled = true;
-      if (history.entered) latencies_.push_back(history.framesWaiting);
-    } else if (history.lastLabel != match->second) {
-      ++report_.switches;
+      if (history.entered) (history.atStart ? latenciesAtStart_ : latencies_).push_back(history.framesWaiting);
     }
-    history.lastLabel = match->second;
+    history.lastLabel = label;
+    personOfLabelSince_[label] = person;
   }
-  for (uint16_t label : seenLabels) {
-    if (personOfLabel.count(label) == 0 && labelPixels_[label] >= settings_.minLabelPixels) {
-      ++report_.falseUsers;
-    }
-  }
-
-  for (uint16_t label : seenLabels) labelPixels_[label] = 0;
-  for (uint16_t person : seenPeople) personPixels_[person] = 0;
+  report_.maxPeopleInView = std::max(report_.maxPeopleInView, inView);
 }
 
-void Scorer::scoreFloor(const FloorPlane& truth, bool shows, const FloorPlane* reported) {
-  if (!shows) {
-    if (reported != nullptr) ++report_.floorFalseFrames;
+void Scorer::scoreFalseUsers() {
+  for (uint16_t label : seenLabels_) {
+    const uint32_t pixels = labelPixels_[label];
+    if (personOfLabel_.count(label) != 0 || pixels < settings_.minLabelPixels) continue;
+    const bool onMovedObject = 2 * labelOnMoved_[label] >= pixels;
+    ++report_.falseUsers;
+    if (onMovedObject) ++report_.falseUsersOnMovedObjects;
+    faults_.falseUsers.push_back({label, pixels, onMovedObject});
+  }
+}
+
+// A floor is judged wherever it is reported and some of it shows; it must be
+// reported while enough of it shows.
+void Scorer::scoreFloor(const TruthFrame& truth, const FloorPlane* reported) {
+  const bool mustShow = truth.floorPixels >= settings_.minFloorShare * width_ * height_;
+  if (reported == nullptr) {
+    if (mustShow) {
+      ++report_.floorMissedFrames;
+      faults_.floor = FrameFaults::Floor::missed;
+    }
     return;
   }
-  if (reported == nullptr) {
-    ++report_.floorMissedFrames;
+  if (truth.floorPixels == 0) {
+    ++report_.floorFalseFrames;
+    faults_.floor = FrameFaults::Floor::reportedWithoutFloor;
     return;
   }
   ++report_.floorFrames;
+  const FloorPlane& plane = truth.floor;
   const double cosine =
-      dot(truth.normal, reported->normal) / (length(truth.normal) * length(reported->normal));
+      dot(plane.normal, reported->normal) / (length(plane.normal) * length(reported->normal));
   const double angle = std::acos(std::clamp(cosine, -1.0, 1.0)) * kDegreesPerRadian;
-  const double offset = std::fabs(cameraHeight(*reported) - cameraHeight(truth));
+  const double offset = std::fabs(cameraHeight(*reported) - cameraHeight(plane));
   report_.maxFloorAngle = std::max(report_.maxFloorAngle, angle);
   report_.maxFloorOffset = std::max(report_.maxFloorOffset, offset);
   floorAngleSum_ += angle;
   floorOffsetSum_ += offset;
+  faults_.floorAngle = angle;
+  faults_.floorOffset = offset;
+  if (angle > settings_.maxFloorAngle || offset > settings_.maxFloorOffset) {
+    ++report_.floorOffFrames;
+    faults_.floor = FrameFaults::Floor::off;
+  }
 }
 
 Report Scorer::report() const {
@@ -135,10 +189,10 @@ Report Scorer::report() const {
     report.meanFloorAngle = floorAngleSum_ / report.floorFrames;
     report.meanFloorOffset = floorOffsetSum_ / report.floorFrames;
   }
+  report.maxFramesToLabel = maxOf(latencies_);
+  report.maxFramesToLabelAtStart = maxOf(latenciesAtStart_);
   if (!latencies_.empty()) {
-    report.maxFramesToLabel = *std::max_element(latencies_.begin(), latencies_.end());
-    report.meanFramesToLabel =
-        std::accumulate(latencies_.begin(), latencies_.end(), 0.0) / latencies_.size();
+    report.meanFramesToLabel = std::accumulate(latencies_.begin(), latencies_.end(), 0.0) / latencies_.size();
   }
   for (const auto& [person, history] : people_) {
     if (history.entered && !history.labelled) ++report.peopleNeverLabelled;
@@ -149,22 +203,27 @@ Report Scorer::report() const {
 void printReport(const Report& r, const char* title) {
   std::printf("%s\n", title);
   std::printf("  frames                 %llu\n", static_cast<unsigned long long>(r.frames));
-  std::printf("  people to find         %llu\n", static_cast<unsigned long long>(r.truthPeople));
+  std::printf("  people to find         %llu (at most %d in one frame)\n",
+              static_cast<unsigned long long>(r.truthPeople), r.maxPeopleInView);
   std::printf("  matched                %llu\n", static_cast<unsigned long long>(r.matches));
   std::printf("  misses                 %llu\n", static_cast<unsigned long long>(r.misses));
-  std::printf("  false users            %llu\n", static_cast<unsigned long long>(r.falseUsers));
+  std::printf("  false users            %llu (%llu on moved objects)\n",
+              static_cast<unsigned long long>(r.falseUsers),
+              static_cast<unsigned long long>(r.falseUsersOnMovedObjects));
   std::printf("  identity switches      %llu\n", static_cast<unsigned long long>(r.switches));
   std::printf("  MOTA                   %.4f\n", r.mota());
-  std::printf("  floor frames           %llu (missed %llu, false %llu)\n",
+  std::printf("  floor frames           %llu (missed %llu, false %llu, off %llu)\n",
               static_cast<unsigned long long>(r.floorFrames),
               static_cast<unsigned long long>(r.floorMissedFrames),
-              static_cast<unsigned long long>(r.floorFalseFrames));
+              static_cast<unsigned long long>(r.floorFalseFrames),
+              static_cast<unsigned long long>(r.floorOffFrames));
   std::printf("  floor normal error     %.3f deg max, %.3f deg mean\n", r.maxFloorAngle,
               r.meanFloorAngle);
   std::printf("  floor offset error     %.1f mm max, %.1f mm mean\n", r.maxFloorOffset,
               r.meanFloorOffset);
-  std::printf("  frames to first label  %d max, %.2f mean, %d never labelled (from fully entering)\n",
-              r.maxFramesToLabel, r.meanFramesToLabel, r.peopleNeverLabelled);
+  std::printf("  frames to first label  %d max, %.2f mean entering; %d max of those there at the start;"
+              " %d never labelled\n",
+              r.maxFramesToLabel, r.meanFramesToLabel, r.maxFramesToLabelAtStart, r.peopleNeverLabelled);
 }
 
 }  // namespace crowdscope::evaluate

@@ -13,12 +13,18 @@ namespace crowdscope::simcam {
 namespace {
 
 // The scene file in the config folder, or the built-in scene when there is none.
+// A launcher puts there a symbolic link to the user's own file: errors name that
+// file, which the user knows, rather than the link in a temporary folder.
 Scene sceneFor(const XnChar* configDir) {
-  if (configDir != nullptr) {
-    const std::filesystem::path file = std::filesystem::path(configDir) / "scene.yaml";
-    if (std::filesystem::exists(file)) return loadSceneFile(file.string());
-  }
-  return defaultScene();
+  namespace fs = std::filesystem;
+  if (configDir == nullptr) return defaultScene();
+  const fs::path file = fs::path(configDir) / "scene.yaml";
+  std::error_code error;
+  const fs::file_status link = fs::symlink_status(file, error);
+  if (!fs::exists(link)) return defaultScene();
+  if (!fs::is_symlink(link)) return loadSceneFile(file.string());
+  const fs::path target = fs::read_symlink(file, error);
+  return loadSceneFile(error ? file.string() : (fs::path(configDir) / target).lexically_normal().string());
 }
 
 class SimulatedCameraExporter : public xn::ModuleExportedProductionNode {

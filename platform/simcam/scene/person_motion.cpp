@@ -15,6 +15,8 @@ int nextWaypoint(const Person& person, int i) {
   return person.repeat && count > 1 ? 0 : -1;
 }
 
+}  // namespace
+
 double roundDuration(const Person& person) {
   double total = 0;
   for (int i = 0; i < static_cast<int>(person.path.size()); ++i) {
@@ -24,8 +26,6 @@ double roundDuration(const Person& person) {
   }
   return total;
 }
-
-}  // namespace
 
 Placement placePerson(const Person& person, double sceneTime) {
   Placement placement;

@@ -15,4 +15,8 @@ struct Placement {
 
 Placement placePerson(const Person& person, double sceneTime);
 
+// The time a walk along the whole path takes, waits included (for a repeating
+// path: one round, back to the first waypoint).
+double roundDuration(const Person& person);
+
 }  // namespace crowdscope::simcam

@@ -1,10 +1,14 @@
 #include "simcam/scene_file.h"
 
+#include <sys/stat.h>
+#include <yaml-cpp/depthguard.h>
+#include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <set>
@@ -13,6 +17,15 @@
 namespace crowdscope::simcam {
 
 namespace {
+
+// A value quoted in an error line: its start alone when it is long, so that a
+// runaway value does not make a runaway line.
+std::string shortened(const std::string& value) {
+  constexpr std::size_t kShown = 40;
+  return value.size() <= kShown ? value : value.substr(0, kShown) + "... (" + std::to_string(value.size()) + " characters)";
+}
+
+std::string quoted(const std::string& value) { return "'" + shortened(value) + "'"; }
 
 // Checks a YAML tree against the scene format and fills a Scene, naming the key
 // path and line of the first thing wrong.
@@ -28,9 +41,12 @@ class SceneReader {
                         "faults", "truth"});
     if (const YAML::Node camera = root["camera"]) readCamera(camera, scene.camera);
     if (const YAML::Node floor = root["floor"]) scene.floor = flag(floor, "floor");
-    forEach(root, "walls", [&](const YAML::Node& n, const std::string& path) { scene.walls.push_back(readWall(n, path)); });
-    forEach(root, "boxes", [&](const YAML::Node& n, const std::string& path) { scene.boxes.push_back(readBox(n, path)); });
-    forEach(root, "pillars", [&](const YAML::Node& n, const std::string& path) { scene.pillars.push_back(readPillar(n, path)); });
+    forEach(root, "walls", [&](const YAML::Node& n, const std::string& path) { scene.walls.push_back(readWall(n, path)); },
+            kMaxRoomShapes);
+    forEach(root, "boxes", [&](const YAML::Node& n, const std::string& path) { scene.boxes.push_back(readBox(n, path)); },
+            kMaxRoomShapes);
+    forEach(root, "pillars", [&](const YAML::Node& n, const std::string& path) { scene.pillars.push_back(readPillar(n, path)); },
+            kMaxRoomShapes);
     std::set<int> ids;
     forEach(root, "people", [&](const YAML::Node& n, const std::string& path) {
       Person person = readPerson(n, path, static_cast<int>(scene.people.size()) + 1);
@@ -42,10 +58,29 @@ class SceneReader {
     if (const YAML::Node loop = root["loop"]) scene.loopSeconds = number(loop, "loop", 0, 1e6);
     if (const YAML::Node faults = root["faults"]) readFaults(faults, scene.faults);
     if (const YAML::Node truth = root["truth"]) readTruth(truth, scene.truth);
+    if (scene.loopSeconds > 0) expectWithinLoop(root, scene);
     return scene;
   }
 
  private:
+  // What happens at or after the end of the loop never happens at all.
+  void expectWithinLoop(const YAML::Node& root, const Scene& scene) const {
+    const auto expectBefore = [&](const YAML::Node& at, const std::string& path, double time) {
+      if (time < scene.loopSeconds) return;
+      std::ostringstream what;
+      what << time << " s is not before the end of the loop at " << scene.loopSeconds << " s, so it never happens";
+      fail(at, path, what.str());
+    };
+    for (std::size_t i = 0; i < scene.people.size(); ++i) {
+      const YAML::Node enter = root["people"][i]["enter"];
+      if (enter) expectBefore(enter, "people[" + std::to_string(i) + "].enter", scene.people[i].enter);
+    }
+    for (std::size_t i = 0; i < scene.faults.floorHidden.size(); ++i) {
+      expectBefore(root["faults"]["floor_hidden"][i]["from"], "faults.floor_hidden[" + std::to_string(i) + "].from",
+                   scene.faults.floorHidden[i].from);
+    }
+  }
+
   [[noreturn]] void fail(const YAML::Node& at, const std::string& path, const std::string& what) const {
     std::ostringstream message;
     message << fileName_ << ':' << at.Mark().line + 1 << ": " << (path.empty() ? "" : path + ": ") << what;
@@ -53,7 +88,7 @@ class SceneReader {
   }
 
   static std::string describe(const YAML::Node& node) {
-    if (node.IsScalar()) return "'" + node.Scalar() + "'";
+    if (node.IsScalar()) return quoted(node.Scalar());
     if (node.IsSequence()) return "a list";
     if (node.IsMap()) return "a mapping";
     return "nothing";
@@ -68,14 +103,14 @@ class SceneReader {
     std::set<std::string> seen;
     for (const auto& entry : map) {
       const std::string key = entry.first.Scalar();
-      if (!seen.insert(key).second) fail(entry.first, path, "the key '" + key + "' is given twice");
+      if (!seen.insert(key).second) fail(entry.first, path, "the key " + quoted(key) + " is given twice");
       bool found = false;
       std::string list;
       for (const char* k : known) {
         found = found || key == k;
         list += (list.empty() ? "" : ", ") + std::string(k);
       }
-      if (!found) fail(entry.first, path, "unknown key '" + key + "' (known keys: " + list + ")");
+      if (!found) fail(entry.first, path, "unknown key " + quoted(key) + " (known keys: " + list + ")");
     }
   }
 
@@ -88,7 +123,7 @@ class SceneReader {
     }
     if (value < low || value > high) {
       std::ostringstream range;
-      range << "expected a number from " << low << " to " << high << ", got " << node.Scalar();
+      range << "expected a number from " << low << " to " << high << ", got " << shortened(node.Scalar());
       fail(node, path, range.str());
     }
     return value;
@@ -96,7 +131,7 @@ class SceneReader {
 
   std::uint32_t whole(const YAML::Node& node, const std::string& path, double low, double high) const {
     const double value = number(node, path, low, high);
-    if (value != std::floor(value)) fail(node, path, "expected a whole number, got " + node.Scalar());
+    if (value != std::floor(value)) fail(node, path, "expected a whole number, got " + shortened(node.Scalar()));
     return static_cast<std::uint32_t>(value);
   }
 
@@ -118,7 +153,10 @@ class SceneReader {
   }
 
   std::string text(const YAML::Node& node, const std::string& path) const {
-    if (!node.IsScalar() || node.Scalar().empty()) fail(node, path, "expected a file path, got " + describe(node));
+    if (!node.IsScalar() || node.Scalar().empty() || node.Scalar().size() > kMaxPathLength) {
+      fail(node, path, "expected a file path of at most " + std::to_string(kMaxPathLength) + " characters, got " +
+                           describe(node));
+    }
     return node.Scalar();
   }
 
@@ -141,11 +179,19 @@ class SceneReader {
     return {static_cast<float>(xz[0]), static_cast<float>(xz[1])};
   }
 
+  void expectAtMost(const YAML::Node& list, const std::string& path, std::size_t limit) const {
+    if (list.size() > limit) {
+      fail(list, path, std::to_string(list.size()) + " entries, more than the " + std::to_string(limit) +
+                           " that a scene may hold here");
+    }
+  }
+
   template <class Read>
-  void forEach(const YAML::Node& map, const char* key, Read read) const {
+  void forEach(const YAML::Node& map, const char* key, Read read, std::size_t limit = kMaxListEntries) const {
     const YAML::Node list = map[key];
     if (!list || list.IsNull()) return;  // a key with nothing after it: an empty list
     if (!list.IsSequence()) fail(list, key, "expected a list, got " + describe(list));
+    expectAtMost(list, key, limit);
     for (std::size_t i = 0; i < list.size(); ++i) read(list[i], std::string(key) + "[" + std::to_string(i) + "]");
   }
 
@@ -220,6 +266,7 @@ class SceneReader {
     const YAML::Node list = required(node, path, "path");
     const std::string listPath = join(path, "path");
     if (!list.IsSequence() || list.size() == 0) fail(list, listPath, "expected a list of waypoints, got " + describe(list));
+    expectAtMost(list, listPath, kMaxListEntries);
     for (std::size_t i = 0; i < list.size(); ++i) {
       person.path.push_back(readWaypoint(list[i], listPath + "[" + std::to_string(i) + "]"));
     }
@@ -248,6 +295,7 @@ class SceneReader {
       expectMap(n, path);
       onlyKeys(n, path, {"frame", "frames", "status"});
       FailedUpdates failure;
+      if (n["frame"] && n["frames"]) fail(n["frames"], join(path, "frames"), "give either 'frame' or 'frames', not both");
       if (const YAML::Node frame = n["frame"]) {
         failure.first = failure.last = whole(frame, join(path, "frame"), 1, 4294967295.0);
       } else {
@@ -293,19 +341,89 @@ class SceneReader {
   std::string fileName_;
 };
 
-}  // namespace
+// Notes where each document of a YAML stream starts; nothing else.
+class DocumentStarts : public YAML::EventHandler {
+ public:
+  int line = 0;  // of the last document begun, from 0
+  void OnDocumentStart(const YAML::Mark& mark) override { line = mark.line; }
+  void OnDocumentEnd() override {}
+  void OnNull(const YAML::Mark&, YAML::anchor_t) override {}
+  void OnAlias(const YAML::Mark&, YAML::anchor_t) override {}
+  void OnScalar(const YAML::Mark&, const std::string&, YAML::anchor_t, const std::string&) override {}
+  void OnSequenceStart(const YAML::Mark&, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {}
+  void OnSequenceEnd() override {}
+  void OnMapStart(const YAML::Mark&, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {}
+  void OnMapEnd() override {}
+};
 
-Scene parseScene(const std::string& text, const std::string& fileName) {
+[[noreturn]] void failAt(const std::string& fileName, int line, const std::string& what) {
+  throw SceneError(fileName + ":" + std::to_string(line + 1) + ": " + what);
+}
+
+// The first line that holds more than blanks, comments and document markers, or -1.
+int firstLineWithContent(const std::string& text) {
+  std::istringstream lines(text);
+  std::string line;
+  for (int number = 0; std::getline(lines, line); ++number) {
+    const std::size_t start = line.find_first_not_of(" \t\r");
+    if (start == std::string::npos || line[start] == '#' || line[start] == '%') continue;
+    const std::string rest = line.substr(start, 3);
+    const bool marker = (rest == "---" || rest == "...") &&
+                        line.find_first_not_of(" \t\r", start + 3) == std::string::npos;
+    if (!marker) return number;
+  }
+  return -1;
+}
+
+// The one YAML document of a scene file. YAML would quietly drop what follows
+// the first document, and read a line it cannot make sense of at the top as
+// nothing at all: both are errors here, since they are usually typing mistakes.
+YAML::Node loadDocument(const std::string& text, const std::string& fileName) {
   YAML::Node root;
   try {
     root = YAML::Load(text);
+    if (root.IsNull()) {
+      const int line = firstLineWithContent(text);
+      if (line >= 0) failAt(fileName, line, "this line reads as no scene at all (a comment that lost its '#'?)");
+      return root;
+    }
+    // Only the start of a second document is looked for: this reader would go
+    // on for ever on a line it cannot make sense of.
+    std::istringstream stream(text);
+    YAML::Parser parser(stream);
+    DocumentStarts starts;
+    parser.HandleNextDocument(starts);
+    if (parser.HandleNextDocument(starts)) {
+      failAt(fileName, starts.line, "more after the end of the scene (a second YAML document, or text after '...')");
+    }
+  } catch (const YAML::DeepRecursion& e) {
+    failAt(fileName, e.mark.line, "nested deeper than the YAML reader allows (" + std::to_string(e.depth()) + " levels)");
   } catch (const YAML::ParserException& e) {
-    throw SceneError(fileName + ":" + std::to_string(e.mark.line + 1) + ": not valid YAML: " + e.msg);
+    failAt(fileName, e.mark.line, "not valid YAML: " + e.msg);
   }
-  return SceneReader(fileName).read(root);
+  return root;
+}
+
+void expectSmallEnough(const std::string& fileName, std::uintmax_t bytes) {
+  if (bytes <= kMaxSceneFileBytes) return;
+  throw SceneError(fileName + ": " + std::to_string(bytes) + " bytes, more than the " +
+                   std::to_string(kMaxSceneFileBytes) + " that a scene file may hold");
+}
+
+}  // namespace
+
+Scene parseScene(const std::string& text, const std::string& fileName) {
+  expectSmallEnough(fileName, text.size());
+  return SceneReader(fileName).read(loadDocument(text, fileName));
 }
 
 Scene loadSceneFile(const std::string& path) {
+  // Looked at before it is opened: opening a named pipe would wait for a writer.
+  struct stat file {};
+  if (stat(path.c_str(), &file) != 0) throw SceneError(path + ": cannot open the scene file: " + std::strerror(errno));
+  if (S_ISDIR(file.st_mode)) throw SceneError(path + ": is a folder, not a scene file");
+  if (!S_ISREG(file.st_mode)) throw SceneError(path + ": is not a regular file, so it cannot be a scene file");
+  expectSmallEnough(path, static_cast<std::uintmax_t>(file.st_size));
   std::ifstream in(path);
   if (!in) throw SceneError(path + ": cannot open the scene file: " + std::strerror(errno));
   std::stringstream text;

@@ -1,0 +1,43 @@
+// Whether a scene is physically sound, and how long it lasts.
+//
+// A body is taken as a disc on the floor about as wide as its torso (height
+// and build scale it); two people whose discs overlap walk through each other,
+// and a person whose disc reaches into a wall, a box or a pillar walks through
+// it. The scene is sampled finely enough that nobody moves more than half a
+// disc's radius between two samples, so a crossing is caught at any speed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "simcam/scene.h"
+
+namespace crowdscope::simcam {
+
+struct Collision {
+  double time = 0;    // scene time, seconds
+  FloorPoint place;   // between the two, on the floor
+  int person = 0;     // id
+  int otherPerson = 0;  // id, or 0: the person walks through `object`
+  std::string object;   // as the scene file names it: "pillars[0]", "boxes[1]", "walls[2]"
+
+  // "people 1 and 2 walk through each other at 5.43 s, at [0.00, 4.12]"
+  std::string describe() const;
+};
+
+// The wall, box or pillar that a disc of radius r at p reaches into, as the
+// scene file names it ("boxes[1]"); empty when it reaches none.
+std::string objectAt(const Scene& scene, FloorPoint p, float r);
+
+// Each pair that collides within the first `seconds` of scene time (a looping
+// scene: within one loop), at the first moment it does; earliest first.
+std::vector<Collision> findCollisions(const Scene& scene, double seconds);
+
+// The scene's whole length in seconds: one loop, or until the last person has
+// left and the last timed fault is over, and a second more to see them gone.
+// A scene in which nothing ends (nobody in it, or someone walking round for
+// ever) lasts kOpenSceneSeconds, or as long as its other people.
+constexpr double kOpenSceneSeconds = 20;
+double sceneLength(const Scene& scene);
+
+}  // namespace crowdscope::simcam

@@ -1,0 +1,148 @@
+#include "simcam/scene_check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <utility>
+
+#include "person_motion.h"
+#include "simcam/pinhole.h"
+
+namespace crowdscope::simcam {
+namespace {
+
+constexpr float kRadiansPerDegree = 3.14159265f / 180.0f;
+
+// About the torso's half-width: between its half-depth (0.07 of the height
+// for an average build) and its half-breadth across the shoulders (0.12), so
+// that people passing shoulder to shoulder or back to front both come out
+// right.
+float bodyRadius(const Person& person) { return 0.095f * person.height * person.build; }
+
+float distance(FloorPoint a, FloorPoint b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+FloorPoint nearestOnSegment(FloorPoint p, FloorPoint a, FloorPoint b) {
+  const float dx = b.x - a.x, dz = b.z - a.z;
+  const float lengthSquared = dx * dx + dz * dz;
+  const float s = lengthSquared > 0 ? std::clamp(((p.x - a.x) * dx + (p.z - a.z) * dz) / lengthSquared, 0.0f, 1.0f) : 0;
+  return {a.x + s * dx, a.z + s * dz};
+}
+
+// The box turns as the renderer turns it (clockwise seen from above).
+FloorPoint nearestOnBox(FloorPoint p, const Box& box) {
+  const float yaw = box.yaw * kRadiansPerDegree;
+  const FloorPoint axisX{std::cos(yaw), -std::sin(yaw)};
+  const FloorPoint axisZ{std::sin(yaw), std::cos(yaw)};
+  const float dx = p.x - box.center.x, dz = p.z - box.center.z;
+  const float u = std::clamp(dx * axisX.x + dz * axisX.z, -box.width / 2, box.width / 2);
+  const float w = std::clamp(dx * axisZ.x + dz * axisZ.z, -box.depth / 2, box.depth / 2);
+  return {box.center.x + u * axisX.x + w * axisZ.x, box.center.z + u * axisX.z + w * axisZ.z};
+}
+
+bool insideBox(FloorPoint p, const Box& box) {
+  const FloorPoint nearest = nearestOnBox(p, box);
+  return nearest.x == p.x && nearest.z == p.z;
+}
+
+}  // namespace
+
+std::string objectAt(const Scene& scene, FloorPoint p, float r) {
+  for (size_t i = 0; i < scene.walls.size(); ++i) {
+    if (distance(p, nearestOnSegment(p, scene.walls[i].from, scene.walls[i].to)) < r) {
+      return "walls[" + std::to_string(i) + "]";
+    }
+  }
+  for (size_t i = 0; i < scene.boxes.size(); ++i) {
+    if (insideBox(p, scene.boxes[i]) || distance(p, nearestOnBox(p, scene.boxes[i])) < r) {
+      return "boxes[" + std::to_string(i) + "]";
+    }
+  }
+  for (size_t i = 0; i < scene.pillars.size(); ++i) {
+    if (distance(p, scene.pillars[i].center) < scene.pillars[i].radius + r) {
+      return "pillars[" + std::to_string(i) + "]";
+    }
+  }
+  return "";
+}
+
+namespace {
+
+// Nobody moves more than half their disc's radius from one sample to the next,
+// and samples are never farther apart than the camera's frames.
+double samplingStep(const Scene& scene) {
+  double step = 1.0 / kFramesPerSecond;
+  for (const Person& person : scene.people) step = std::min(step, 0.5 * bodyRadius(person) / person.speed);
+  return step;
+}
+
+}  // namespace
+
+std::string Collision::describe() const {
+  char text[160];
+  const std::string who = otherPerson != 0
+                              ? "people " + std::to_string(person) + " and " + std::to_string(otherPerson) +
+                                    " walk through each other"
+                              : "person " + std::to_string(person) + " walks through " + object;
+  std::snprintf(text, sizeof text, " at %.2f s, at [%.2f, %.2f]", time, place.x, place.z);
+  return who + text;
+}
+
+std::vector<Collision> findCollisions(const Scene& scene, double seconds) {
+  const double end = scene.loopSeconds > 0 ? std::min(seconds, scene.loopSeconds) : seconds;
+  const double step = samplingStep(scene);
+  const size_t count = scene.people.size();
+  std::vector<float> radius(count);
+  for (size_t i = 0; i < count; ++i) radius[i] = bodyRadius(scene.people[i]);
+
+  std::vector<Collision> collisions;
+  std::map<std::pair<int, std::string>, bool> reported;  // (person, other person or object)
+  std::vector<Placement> placed(count);
+  const long samples = static_cast<long>(std::ceil(end / step));
+  for (long sample = 0; sample < samples; ++sample) {
+    const double t = sample * step;
+    for (size_t i = 0; i < count; ++i) placed[i] = placePerson(scene.people[i], t);
+    for (size_t i = 0; i < count; ++i) {
+      if (!placed[i].present) continue;
+      const Person& person = scene.people[i];
+      const FloorPoint p = placed[i].position;
+      const std::string object = objectAt(scene, p, radius[i]);
+      if (!object.empty() && !reported[{person.id, object}]) {
+        reported[{person.id, object}] = true;
+        collisions.push_back({t, p, person.id, 0, object});
+      }
+      for (size_t j = i + 1; j < count; ++j) {
+        if (!placed[j].present) continue;
+        const FloorPoint q = placed[j].position;
+        const std::string other = std::to_string(scene.people[j].id);
+        if (distance(p, q) >= radius[i] + radius[j] || reported[{person.id, other}]) continue;
+        reported[{person.id, other}] = true;
+        collisions.push_back({t, {(p.x + q.x) / 2, (p.z + q.z) / 2}, person.id, scene.people[j].id, ""});
+      }
+    }
+  }
+  return collisions;
+}
+
+double sceneLength(const Scene& scene) {
+  if (scene.loopSeconds > 0) return scene.loopSeconds;
+  bool open = scene.people.empty();
+  double last = 0;
+  for (const Person& person : scene.people) {
+    if (person.leave >= 0) {
+      last = std::max(last, person.leave);
+    } else if (person.repeat && person.path.size() > 1) {
+      open = true;
+    } else {
+      last = std::max(last, person.enter + roundDuration(person));
+    }
+  }
+  for (const TimeSpan& span : scene.faults.floorHidden) last = std::max(last, span.to);
+  for (const FailedUpdates& failed : scene.faults.failedUpdates) {
+    last = std::max(last, double(failed.last) / kFramesPerSecond);
+  }
+  const double length = last + 1;
+  return open ? std::max(length, kOpenSceneSeconds) : length;
+}
+
+}  // namespace crowdscope::simcam

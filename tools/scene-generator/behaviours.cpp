@@ -1,0 +1,356 @@
+#include "behaviours.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "simcam/pinhole.h"
+#include "simcam/scene_queries.h"
+
+namespace crowdscope::scenes {
+
+namespace {
+
+double quantised(double value, double step) { return std::round(value / step) * step; }
+FloorPoint quantised(FloorPoint p) {
+  return {static_cast<float>(quantised(p.x, 0.01)), static_cast<float>(quantised(p.z, 0.01))};
+}
+
+float distance(FloorPoint a, FloorPoint b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+double walkLength(const std::vector<FloorPoint>& points) {
+  double total = 0;
+  for (std::size_t i = 1; i < points.size(); ++i) total += distance(points[i - 1], points[i]);
+  return total;
+}
+
+void append(simcam::Person& person, const std::vector<FloorPoint>& points) {
+  for (const FloorPoint p : points) person.path.push_back({quantised(p), 0});
+}
+
+std::vector<FloorPoint> reversed(std::vector<FloorPoint> points) {
+  std::reverse(points.begin(), points.end());
+  return points;
+}
+
+// Where a place out of view lies as the camera sees it: "the left", "behind the camera".
+std::string sideOfImage(const Site& site, FloorPoint p) {
+  const simcam::Vec3 image = simcam::imagePoint(site.scene().camera, {p.x, 1.0f, p.z});
+  if (image.z <= 0) return "behind the camera";
+  if (image.z > site.scene().sensor.range * 1000) return "beyond the range";
+  if (image.x < 0) return "the left";
+  if (image.x > simcam::kWidth) return "the right";
+  if (image.y < 0) return "the far side";
+  if (image.y > simcam::kHeight) return "below the picture";
+  return "behind a wall";
+}
+
+// For the scene file's notes: "from the left", "through a door on the right".
+std::string way(const Site& site, FloorPoint p, const char* direction) {
+  const Side side = p.x < site.left() ? Side::left : p.x > site.right() ? Side::right : p.z < site.near() ? Side::near : Side::far;
+  if (!site.insideRoom(p) && !site.open(side)) return "through a door (" + sideOfImage(site, p) + ")";
+  return direction + std::string(" ") + sideOfImage(site, p);
+}
+
+std::string from(const Site& site, FloorPoint p) { return way(site, p, "from"); }
+std::string to(const Site& site, FloorPoint p) { return way(site, p, "to"); }
+
+std::string ordinal(int n) {
+  const char* suffix = n % 10 == 1 && n % 100 != 11 ? "st" : n % 10 == 2 && n % 100 != 12 ? "nd" : n % 10 == 3 && n % 100 != 13 ? "rd" : "th";
+  return std::to_string(n) + suffix;
+}
+
+std::string times(int n) { return n == 1 ? "once" : n == 2 ? "twice" : std::to_string(n) + " times"; }
+
+std::string seconds(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", value);
+  return text;
+}
+
+}  // namespace
+
+std::vector<FloorPoint> Behaviours::wayIn(Random& random, float height, float radius, FloorPoint to) const {
+  enum Way { door, openSide, room };
+  std::vector<Way> ways{room};
+  if (!site_.doors().empty()) ways.push_back(door);
+  for (const Side side : {Side::left, Side::right, Side::near, Side::far}) {
+    if (site_.open(side)) {
+      ways.push_back(openSide);
+      break;
+    }
+  }
+  for (int attempt = 0; attempt < 30; ++attempt) {
+    std::vector<FloorPoint> points;
+    switch (random.pick(ways)) {
+      case door: {
+        const Door& d = random.pick(site_.doors());
+        const float outside = static_cast<float>(random.uniform(1.2, 2.5));
+        points = {{d.centre.x + outside * d.outward.x, d.centre.z + outside * d.outward.z},
+                  {d.centre.x - 0.7f * d.outward.x, d.centre.z - 0.7f * d.outward.z}};
+        break;
+      }
+      case openSide: {
+        std::vector<Side> open;
+        for (const Side side : {Side::left, Side::right, Side::near, Side::far}) {
+          if (site_.open(side)) open.push_back(side);
+        }
+        const Side side = random.pick(open);
+        const float beyond = static_cast<float>(random.uniform(0.6, 2.5));
+        const float x = static_cast<float>(random.uniform(site_.left() + radius, site_.right() - radius));
+        const float z = static_cast<float>(random.uniform(site_.near() + radius, site_.far() - radius));
+        points = {side == Side::left    ? FloorPoint{site_.left() - beyond, z}
+                  : side == Side::right ? FloorPoint{site_.right() + beyond, z}
+                  : side == Side::near  ? FloorPoint{x, site_.near() - beyond}
+                                        : FloorPoint{x, site_.far() + beyond}};
+        break;
+      }
+      case room:
+        points = {{static_cast<float>(random.uniform(site_.left() + radius + 0.1, site_.right() - radius - 0.1)),
+                   static_cast<float>(random.uniform(site_.near() + radius + 0.1, site_.far() - radius - 0.1))}};
+        break;
+    }
+    for (FloorPoint& p : points) p = quantised(p);
+    if (site_.hides(points.front(), height, radius) && site_.clear(points.front(), radius) &&
+        site_.clearPath(points.back(), to, radius)) {
+      return points;
+    }
+  }
+  return {};
+}
+
+std::vector<FloorPoint> Behaviours::wayOut(Random& random, float height, float radius, FloorPoint from) const {
+  return reversed(wayIn(random, height, radius, from));
+}
+
+std::optional<FloorPoint> Behaviours::placeInView(Random& random, float height, float radius) const {
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    const FloorPoint p = quantised(FloorPoint{
+        static_cast<float>(random.uniform(site_.left() + radius + 0.2, site_.right() - radius - 0.2)),
+        static_cast<float>(random.uniform(site_.near() + radius + 0.2, site_.far() - radius - 0.2))});
+    if (site_.sees(p, height) && site_.clear(p, radius + 0.15f)) return p;
+  }
+  return std::nullopt;
+}
+
+double Behaviours::enterTime(Random& random) const {
+  if (random.chance(0.15)) return 0;  // already walking when the scene starts
+  return quantised(random.uniform(0, std::max(0.5, length_ - 8)), 0.1);
+}
+
+std::optional<Group> Behaviours::walker(Random& random, int stops, double longestStop,
+                                       std::optional<double> enter) const {
+  Planned planned{body(random), 0, ""};
+  simcam::Person& person = planned.person;
+  planned.radius = bodyRadius(person);
+  // Through at least one place in view, so that the walk crosses it.
+  std::vector<simcam::Waypoint> places;
+  int stood = 0;
+  for (int i = 0; i < std::max(1, stops); ++i) {
+    const std::optional<FloorPoint> place = placeInView(random, person.height, planned.radius);
+    if (!place) return std::nullopt;
+    const double wait = stops == 0 || random.chance(0.3) ? 0 : quantised(random.uniform(1, longestStop), 0.1);
+    stood += wait > 0;
+    places.push_back({*place, wait});
+  }
+  const std::vector<FloorPoint> in = wayIn(random, person.height, planned.radius, places.front().at);
+  const std::vector<FloorPoint> out = wayOut(random, person.height, planned.radius, places.back().at);
+  if (in.empty() || out.empty()) return std::nullopt;
+  append(person, in);
+  person.path.insert(person.path.end(), places.begin(), places.end());
+  append(person, out);
+  person.enter = enter ? quantised(*enter, 0.1) : enterTime(random);
+  planned.role = std::string(person.height < 1.4f ? "a child: " : "") + "walks in " + from(site_, in.front()) +
+                 (stood > 0 ? ", stops " + times(stood) : "") + ", leaves " + to(site_, out.back());
+  return Group{planned};
+}
+
+std::optional<Group> Behaviours::runner(Random& random) const {
+  Planned planned{body(random), 0, ""};
+  simcam::Person& person = planned.person;
+  person.speed = static_cast<float>(quantised(random.uniform(2.5, 4.0), 0.01));
+  planned.radius = bodyRadius(person);
+  const std::optional<FloorPoint> place = placeInView(random, person.height, planned.radius);
+  if (!place) return std::nullopt;
+  const std::vector<FloorPoint> in = wayIn(random, person.height, planned.radius, *place);
+  const std::vector<FloorPoint> out = wayOut(random, person.height, planned.radius, *place);
+  if (in.empty() || out.empty()) return std::nullopt;
+  append(person, in);
+  person.path.push_back({*place, 0});
+  append(person, out);
+  person.enter = enterTime(random);
+  planned.role = "runs in " + from(site_, in.front()) + ", out " + to(site_, out.back());
+  return Group{planned};
+}
+
+std::optional<Group> Behaviours::standerFromStart(Random& random) const {
+  Planned planned{body(random), 0, ""};
+  simcam::Person& person = planned.person;
+  planned.radius = bodyRadius(person);
+  const std::optional<FloorPoint> place = placeInView(random, person.height, planned.radius);
+  if (!place) return std::nullopt;
+  if (random.chance(0.5)) {
+    person.path.push_back({*place, quantised(length_ + 1, 0.1)});
+    planned.role = "stands still from the first frame to the end";
+  } else {
+    const double wait = quantised(random.uniform(3, std::max(4.0, length_ - 6)), 0.1);
+    const std::vector<FloorPoint> out = wayOut(random, person.height, planned.radius, *place);
+    if (out.empty()) return std::nullopt;
+    person.path.push_back({*place, wait});
+    append(person, out);
+    planned.role = "stands still from the first frame, leaves after " + seconds(wait) + " " + to(site_, out.back());
+  }
+  return Group{planned};
+}
+
+std::optional<Group> Behaviours::pair(Random& random) const {
+  Planned first{body(random), 0, ""}, second{drawBody(random, 0.4), 0, ""};
+  first.radius = bodyRadius(first.person);
+  second.radius = bodyRadius(second.person);
+  const float tallest = std::max(first.person.height, second.person.height);
+  const float radius = std::max(first.radius, second.radius);
+  const std::optional<FloorPoint> middle = placeInView(random, tallest, radius);
+  if (!middle) return std::nullopt;
+  std::vector<FloorPoint> route = wayIn(random, tallest, radius, *middle);
+  const std::vector<FloorPoint> out = wayOut(random, tallest, radius, *middle);
+  if (route.empty() || out.empty()) return std::nullopt;
+  route.push_back(*middle);
+  route.insert(route.end(), out.begin(), out.end());
+
+  // The second walks beside the first, to their right, at the pace of the slower.
+  const float apart = first.radius + second.radius + 0.08f;
+  const float speed = std::min(first.person.speed, second.person.speed);
+  const double enter = enterTime(random);
+  std::vector<FloorPoint> beside;
+  for (std::size_t i = 0; i < route.size(); ++i) {
+    const FloorPoint from = route[i == 0 ? 0 : i - 1], to = route[i + 1 < route.size() ? i + 1 : i];
+    const float length = std::max(distance(from, to), 1e-3f);
+    const FloorPoint right{(to.z - from.z) / length, -(to.x - from.x) / length};
+    beside.push_back({route[i].x + apart * right.x, route[i].z + apart * right.z});
+  }
+  for (Planned* planned : {&first, &second}) {
+    planned->person.speed = speed;
+    planned->person.enter = enter;
+  }
+  append(first.person, route);
+  append(second.person, beside);
+  const bool child = second.person.height < 1.4f;
+  first.role = std::string(child ? "walks with a child" : "walks beside someone") + " " + from(site_, route.front()) + " " +
+               to(site_, route.back());
+  second.role = std::string(child ? "a child walking beside an adult" : "walks beside the one before");
+  return Group{first, second};
+}
+
+std::optional<Group> Behaviours::standingGroup(Random& random, int largest) const {
+  const int count = random.integer(2, std::max(2, largest));
+  Group group;
+  float widest = 0, tallest = 0;
+  for (int i = 0; i < count; ++i) {
+    Planned planned{body(random), 0, ""};
+    planned.radius = bodyRadius(planned.person);
+    widest = std::max(widest, planned.radius);
+    tallest = std::max(tallest, planned.person.height);
+    group.push_back(planned);
+  }
+  // Around a circle, neighbours just clear of each other.
+  const double pi = 3.14159265358979;
+  const double ring = (2 * widest + 0.05) / (2 * std::sin(pi / count));
+  const std::optional<FloorPoint> centre = placeInView(random, tallest, static_cast<float>(ring + widest));
+  if (!centre) return std::nullopt;
+  const double turn = random.uniform(0, 2 * pi);
+  const bool fromStart = random.chance(0.5);
+  const double together = quantised(random.uniform(8, std::max(9.0, length_ * 0.8)), 0.1);  // when the first leaves
+  const double firstArrival = fromStart ? 0 : quantised(random.uniform(0, std::max(1.0, length_ * 0.4)), 0.1);
+  for (int i = 0; i < count; ++i) {
+    simcam::Person& person = group[static_cast<std::size_t>(i)].person;
+    const double angle = turn + 2 * pi * i / count;
+    const FloorPoint spot = quantised(FloorPoint{static_cast<float>(centre->x + ring * std::cos(angle)),
+                                                 static_cast<float>(centre->z + ring * std::sin(angle))});
+    const double leaving = firstArrival + together + 2.0 * i;
+    double arrival = 0;
+    if (!fromStart) {
+      const std::vector<FloorPoint> in = wayIn(random, person.height, group[static_cast<std::size_t>(i)].radius, spot);
+      if (in.empty()) return std::nullopt;
+      append(person, in);
+      std::vector<FloorPoint> walk = in;
+      walk.push_back(spot);
+      person.enter = quantised(firstArrival + 1.5 * i, 0.1);
+      arrival = person.enter + walkLength(walk) / person.speed;
+    }
+    person.path.push_back({spot, std::max(0.0, quantised(leaving - arrival, 0.1))});
+    const std::vector<FloorPoint> out = wayOut(random, person.height, group[static_cast<std::size_t>(i)].radius, spot);
+    if (out.empty()) return std::nullopt;
+    append(person, out);
+    group[static_cast<std::size_t>(i)].role = std::string(fromStart ? "stands in a group of " : "joins a group of ") +
+                                              std::to_string(count) + (fromStart ? " from the first frame" : "");
+  }
+  return group;
+}
+
+std::optional<Group> Behaviours::queue(Random& random, FloorPoint counter, FloorPoint back, int people) const {
+  Group group;
+  float widest = 0;
+  for (int i = 0; i < people; ++i) {
+    Planned planned{body(random), 0, ""};
+    planned.radius = bodyRadius(planned.person);
+    widest = std::max(widest, planned.radius);
+    group.push_back(planned);
+  }
+  const float spacing = static_cast<float>(std::max<double>(2 * widest + 0.1, random.uniform(0.75, 0.95)));
+  auto slot = [&](int k) { return quantised(FloorPoint{counter.x + back.x * spacing * k, counter.z + back.z * spacing * k}); };
+  // Served one after another: the head leaves at served[0], the next at served[1], ...
+  std::vector<double> served;
+  double t = random.uniform(3, 8);
+  for (int i = 0; i < people; ++i, t += random.uniform(4, 10)) served.push_back(quantised(t, 0.1));
+  const int waitingAtStart = random.integer(std::min(2, people), std::min(6, people));
+  constexpr int longestLine = 8;
+  constexpr double ripple = 0.4;  // each one further back starts to move a little later
+  const FloorPoint aside{back.z, -back.x};
+
+  int servedBefore = 0;  // of those ahead, served before this one is in line
+  double lastArrival = 0;
+  for (int p = 0; p < people; ++p) {
+    Planned& planned = group[static_cast<std::size_t>(p)];
+    simcam::Person& person = planned.person;
+    int place = p;  // slot while waiting
+    double arrival = 0;
+    if (p >= waitingAtStart) {
+      // Arrives during a service, after those before, behind those still waiting then.
+      servedBefore = random.integer(std::max(servedBefore, p - longestLine), p);
+      for (;; ++servedBefore) {
+        if (servedBefore > p) return std::nullopt;
+        const double from = servedBefore == 0 ? 0 : served[static_cast<std::size_t>(servedBefore - 1)];
+        const double until = served[static_cast<std::size_t>(servedBefore)];
+        arrival = std::max((from + until) / 2, lastArrival + 2.0);
+        if (arrival <= until - 0.5) break;
+      }
+      lastArrival = arrival;
+      place = p - servedBefore;
+      const std::vector<FloorPoint> in = wayIn(random, person.height, planned.radius, slot(place));
+      if (in.empty()) return std::nullopt;
+      std::vector<FloorPoint> walk = in;
+      walk.push_back(slot(place));
+      person.enter = quantised(arrival - walkLength(walk) / person.speed, 0.1);
+      if (person.enter < 0.1) return std::nullopt;
+      arrival = person.enter + walkLength(walk) / person.speed;
+      append(person, in);
+      planned.role = "joins the queue at " + seconds(person.enter);
+    } else {
+      planned.role = "waits in the queue from the first frame, " + ordinal(p + 1) + " in line";
+    }
+    for (int j = p < waitingAtStart ? 0 : servedBefore; place >= 0; ++j, --place) {
+      const double moves = place == 0 ? served[static_cast<std::size_t>(p)] : served[static_cast<std::size_t>(j)] + ripple * place;
+      person.path.push_back({slot(place), std::max(0.0, quantised(moves - arrival, 0.1))});
+      arrival = std::max(arrival, moves) + spacing / person.speed;
+    }
+    // Steps aside from the counter, then leaves.
+    const FloorPoint stepAside{counter.x + 1.0f * aside.x, counter.z + 1.0f * aside.z};
+    const std::vector<FloorPoint> out = wayOut(random, person.height, planned.radius, stepAside);
+    if (out.empty()) return std::nullopt;
+    append(person, {stepAside});
+    append(person, out);
+  }
+  return group;
+}
+
+}  // namespace crowdscope::scenes

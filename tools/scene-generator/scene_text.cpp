@@ -1,0 +1,95 @@
+#include "scene_text.h"
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+namespace crowdscope::scenes {
+
+namespace {
+
+// Fixed decimals without trailing zeros: 1.5, 2, 0.75.
+std::string number(double value, int decimals) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  std::string s = text;
+  if (s.find('.') != std::string::npos) {
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+  }
+  return s == "-0" ? "0" : s;
+}
+
+std::string metres(double value) { return number(value, 2); }
+std::string point(simcam::FloorPoint p) { return "[" + metres(p.x) + ", " + metres(p.z) + "]"; }
+std::string note(const std::vector<std::string>& notes, std::size_t i) {
+  return i < notes.size() && !notes[i].empty() ? "   # " + notes[i] : "";
+}
+
+}  // namespace
+
+std::string sceneText(const GeneratedScene& generated) {
+  const simcam::Scene& scene = generated.scene;
+  std::ostringstream out;
+  for (const std::string& line : generated.notes) out << "# " << line << "\n";
+  out << "camera: {height: " << metres(scene.camera.height) << ", tilt: " << number(scene.camera.tilt, 1)
+      << ", roll: " << number(scene.camera.roll, 1) << "}\n";
+  if (!scene.walls.empty()) {
+    out << "walls:\n";
+    for (const simcam::Wall& wall : scene.walls) {
+      out << "  - {from: " << point(wall.from) << ", to: " << point(wall.to) << ", height: " << metres(wall.height)
+          << "}\n";
+    }
+  }
+  std::size_t piece = 0;
+  if (!scene.boxes.empty()) {
+    out << "boxes:\n";
+    for (const simcam::Box& box : scene.boxes) {
+      out << "  - {center: " << point(box.center) << ", size: [" << metres(box.width) << ", " << metres(box.depth)
+          << ", " << metres(box.height) << "], yaw: " << number(box.yaw, 1) << "}" << note(generated.furniture, piece++)
+          << "\n";
+    }
+  }
+  if (!scene.pillars.empty()) {
+    out << "pillars:\n";
+    for (const simcam::Pillar& pillar : scene.pillars) {
+      out << "  - {center: " << point(pillar.center) << ", radius: " << metres(pillar.radius)
+          << ", height: " << metres(pillar.height) << "}" << note(generated.furniture, piece++) << "\n";
+    }
+  }
+  if (!scene.people.empty()) {
+    out << "people:\n";
+    for (std::size_t i = 0; i < scene.people.size(); ++i) {
+      const simcam::Person& person = scene.people[i];
+      out << "  - id: " << person.id << note(generated.roles, i) << "\n"
+          << "    height: " << metres(person.height) << "\n"
+          << "    build: " << metres(person.build) << "\n"
+          << "    speed: " << metres(person.speed) << "\n";
+      if (person.enter > 0) out << "    enter: " << number(person.enter, 1) << "\n";
+      if (person.leave >= 0) out << "    leave: " << number(person.leave, 1) << "\n";
+      out << "    path: [";
+      for (std::size_t w = 0; w < person.path.size(); ++w) {
+        const simcam::Waypoint& waypoint = person.path[w];
+        out << (w > 0 ? ", " : "");
+        if (waypoint.wait > 0) {
+          out << "{at: " << point(waypoint.at) << ", wait: " << number(waypoint.wait, 1) << "}";
+        } else {
+          out << point(waypoint.at);
+        }
+      }
+      out << "]\n";
+    }
+  }
+  out << "sensor: {model: " << (scene.sensor.enabled ? "on" : "off") << ", seed: " << scene.sensor.seed
+      << ", range: " << metres(scene.sensor.range) << "}\n";
+  out << "pacing: " << (scene.paced ? "real-time" : "unpaced") << "\n";
+  if (scene.loopSeconds > 0) out << "loop: " << number(scene.loopSeconds, 1) << "   # the scene's length\n";
+  if (!scene.truth.path.empty()) {
+    out << "truth: {path: " << scene.truth.path;
+    if (!scene.truth.personMapPath.empty()) out << ", person_map: " << scene.truth.personMapPath;
+    out << "}\n";
+  }
+  return out.str();
+}
+
+}  // namespace crowdscope::scenes

@@ -1,0 +1,82 @@
+// The place a generated scene shows: the camera, the room's walls with their
+// doors, the furniture, and what the camera sees of it. People come later
+// (people_planner.h); a site answers where they may stand and walk, and where
+// the camera sees them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "random.h"
+#include "simcam/geometry.h"
+#include "simcam/scene.h"
+
+namespace crowdscope::scenes {
+
+using simcam::FloorPoint;
+
+enum class Side { left, right, near, far };  // of the room, as the camera looks along +z
+
+// A way through a wall: its middle, the unit direction out of the room, its width.
+struct Door {
+  FloorPoint centre, outward;
+  float width = 1.4f;
+};
+
+class Site {
+ public:
+  Site(const simcam::CameraPose& camera, float range, std::uint32_t sensorSeed);
+  // The room of a scene as it stands (its people left out), to check them again.
+  explicit Site(const simcam::Scene& scene);
+
+  // The floor inside the room: x from left to right, z from near to far. The
+  // camera's floor point (the origin) must lie inside.
+  void setRoom(float left, float right, float near, float far);
+  // A wall along a side, with doors at random places along it; without a wall a
+  // side is open and people come and go anywhere along it.
+  void addWall(Side side, float height, int doors, Random& random);
+  // Furniture, unless it would stand in a wall, another piece, a door's way or
+  // too near a camera standing on the floor: false when it was left out.
+  bool addBox(const simcam::Box& box, const std::string& what);
+  bool addPillar(const simcam::Pillar& pillar, const std::string& what);
+
+  const simcam::Scene& scene() const { return scene_; }
+  const std::vector<std::string>& furniture() const { return furniture_; }  // what each box and pillar is
+  float left() const { return left_; }
+  float right() const { return right_; }
+  float near() const { return near_; }
+  float far() const { return far_; }
+  bool open(Side side) const { return !walled_[static_cast<int>(side)]; }
+  const std::vector<Door>& doors() const { return doors_; }
+  bool insideRoom(FloorPoint p) const;
+
+  // A disc of `radius` here touches no wall, box or pillar.
+  bool clear(FloorPoint p, float radius) const;
+  // A disc of `radius` moves from a to b without touching a wall, box or pillar.
+  bool clearPath(FloorPoint a, FloorPoint b, float radius) const;
+  // Keeps to the ways through doors and the floor below a low camera.
+  bool clearOfWays(FloorPoint p, float radius) const;
+
+  // The camera sees the middle of a person of this height standing here, well
+  // inside the picture, within the sensor's range and not behind the room's
+  // walls or furniture (other people may still stand in front).
+  bool sees(FloorPoint at, float height) const;
+  // No part of a person standing here shows: outside the picture, beyond the
+  // range, or behind walls or furniture.
+  bool hides(FloorPoint at, float height, float radius) const;
+  // An upright cylinder standing here (a pillar, a person) stands between the
+  // camera and the point (metres).
+  bool blocks(simcam::Vec3 point, FloorPoint centre, float radius, float height) const;
+
+ private:
+  // Something of the room stands between the camera and this point (metres).
+  bool occluded(simcam::Vec3 point) const;
+
+  simcam::Scene scene_;
+  std::vector<std::string> furniture_;
+  float left_ = -5, right_ = 5, near_ = -1, far_ = 8;
+  bool walled_[4] = {false, false, false, false};
+  std::vector<Door> doors_;
+};
+
+}  // namespace crowdscope::scenes

@@ -1,0 +1,116 @@
+// crowdscope-scene-picture: pictures of a scene's frames, as the simulated camera
+// renders them, so that a person can look at a situation.
+//
+//   crowdscope-scene-picture [-o DIR] SCENE.yaml TIME...
+//
+// For each TIME (seconds of scene time) writes DIR/SCENE-tTIME.png: the depth
+// frame in colour beside the truth's map of people, with the frame's time, the
+// camera and the depth legend below.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "pictures/frame_picture.h"
+#include "pictures/png_file.h"
+#include "simcam/pinhole.h"
+#include "simcam/renderer.h"
+#include "simcam/scene_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace crowdscope;
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: crowdscope-scene-picture [-o DIR] SCENE.yaml TIME...\n"
+               "  writes, for each TIME in seconds of scene time, DIR/SCENE-tTIME.png: the depth frame\n"
+               "  beside the truth's map of people (DIR: the current folder; made if missing)\n");
+  return 2;
+}
+
+bool parseTime(const char* text, double& seconds) {
+  char* end = nullptr;
+  seconds = std::strtod(text, &end);
+  return *text != '\0' && *end == '\0' && std::isfinite(seconds) && seconds >= 0 && seconds <= 1e6;
+}
+
+std::string format(const char* pattern, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, pattern, value);
+  return text;
+}
+
+// The frame the camera shows at a scene time: frame n comes n / 30 s after the start.
+std::uint32_t frameAt(double seconds) {
+  return static_cast<std::uint32_t>(std::max(1.0, std::round(seconds * simcam::kFramesPerSecond)));
+}
+
+std::string cameraText(const simcam::Scene& scene) {
+  return "camera " + format("%.2f m", scene.camera.height) + format(", tilt %.0f", scene.camera.tilt) +
+         format(", roll %.0f", scene.camera.roll);
+}
+
+pictures::Image pictureOf(const simcam::Frame& frame, const simcam::Scene& scene, const std::string& sceneName) {
+  const unsigned farthest = scene.sensor.enabled ? static_cast<unsigned>(std::lround(scene.sensor.range * 1000))
+                                                 : simcam::kMaxDepth;
+  const pictures::DepthScale scale{500, farthest};
+  std::vector<pictures::Panel> panels;
+  panels.push_back({"depth", pictures::depthPicture(frame.depth.data(), simcam::kWidth, simcam::kHeight, scale)});
+  panels.push_back({"truth: people (id at the centre of their readings)",
+                    pictures::idMapPicture(frame.personIds.data(), frame.depth.data(), simcam::kWidth,
+                                           simcam::kHeight, scale)});
+  const std::string caption = sceneName + format("   t %.2f s", frame.timestamp / 1e6) + "   frame " +
+                              std::to_string(frame.id) + "   " + cameraText(scene) + "   " +
+                              std::to_string(frame.people.size()) + " in view";
+  return pictures::framePicture(panels, caption, scale);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fs::path folder = ".";
+  int next = 1;
+  if (next < argc && std::strcmp(argv[next], "-o") == 0) {
+    if (next + 1 >= argc) return usage();
+    folder = argv[next + 1];
+    next += 2;
+  }
+  if (argc - next < 2) return usage();
+  const std::string scenePath = argv[next++];
+  std::vector<double> times;
+  for (; next < argc; ++next) {
+    double seconds = 0;
+    if (!parseTime(argv[next], seconds)) {
+      std::fprintf(stderr, "crowdscope-scene-picture: TIME must be seconds from 0 to 1000000, not '%s'\n", argv[next]);
+      return 2;
+    }
+    times.push_back(seconds);
+  }
+
+  try {
+    const simcam::Scene scene = simcam::loadSceneFile(scenePath);
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) throw std::runtime_error(folder.string() + ": cannot make the folder: " + error.message());
+    simcam::Renderer renderer(scene);
+    simcam::Frame frame;
+    const std::string name = fs::path(scenePath).stem().string();
+    for (const double seconds : times) {
+      const std::uint32_t id = frameAt(seconds);
+      renderer.render(id, std::uint64_t{id} * 1000000 / simcam::kFramesPerSecond, frame);
+      const fs::path file = folder / (name + format("-t%.2f.png", frame.timestamp / 1e6));
+      pictures::writePng(file.string(), pictureOf(frame, scene, fs::path(scenePath).filename().string()));
+      std::printf("%s\n", file.c_str());
+    }
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "crowdscope-scene-picture: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
