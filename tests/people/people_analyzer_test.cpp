@@ -100,8 +100,10 @@ TEST_F(Labelling, APersonStandingStillStaysLabelled) {
 }
 
 TEST_F(Labelling, StaticObjectsOfTheEmptyRoomAreNeverLabelled) {
-  // Present from the first frame and never moving: part of the room.
-  room_.people().push_back({3500, 800, 300, 900});
+  // Present from the first frame and never moving, a bin and a column display
+  // as tall as a person: part of the room.
+  room_.people().push_back({3500, 800, 300, 900, false});
+  room_.people().push_back({3200, -600, 200, 1800, false});
   analyzeFrames(100);
   EXPECT_EQ(labelsInUse(), (std::set<uint16_t>{0}));
 }

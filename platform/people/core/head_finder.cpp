@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <cstdio>
-#include <cstdlib>
 
 #include "floor_axes.h"
 
@@ -22,7 +20,10 @@ int bucketOf(float height) {
 }  // namespace
 
 HeadFinder::HeadFinder(const Projection& projection, size_t maxRuns, HeadSettings settings)
-    : projection_(projection), settings_(settings), bucketStart_(kBuckets + 1) {
+    : projection_(projection),
+      settings_(settings),
+      bucketStart_(kBuckets + 1),
+      rowFirst_(static_cast<size_t>(projection.height()) + 1) {
   for (auto* perRun : {&height_, &u_, &v_, &crown_}) perRun->reserve(maxRuns);
   for (auto* perRun : {&order_, &neighbourStart_, &parent_, &top_}) perRun->reserve(maxRuns + 1);
   neighbours_.reserve(2 * maxRuns);  // each link twice; at most one link per pixel
@@ -45,6 +46,9 @@ void HeadFinder::find(const uint16_t* depth, const std::vector<Run>& runs,
 }
 
 void HeadFinder::placeRuns(const std::vector<Run>& runs, const Plane& floor) {
+  std::fill(rowFirst_.begin(), rowFirst_.end(), static_cast<int32_t>(runs.size()));
+  for (size_t i = runs.size(); i-- > 0;) rowFirst_[runs[i].row] = static_cast<int32_t>(i);
+  for (size_t row = rowFirst_.size() - 1; row-- > 0;) rowFirst_[row] = std::min(rowFirst_[row], rowFirst_[row + 1]);
   const FloorAxes axes(&floor);
   height_.resize(runs.size());
   u_.resize(runs.size());
@@ -132,7 +136,7 @@ void HeadFinder::climbDown(const std::vector<Run>& runs) {
 bool HeadFinder::looksLikeHead(int32_t set, const std::vector<Run>& runs) const {
   const int32_t top = top_[set];
   return height_[top] >= settings_.minHeight && area_[set] >= settings_.minArea &&
-         crown_[set] <= settings_.maxCrownWidth && isOpenAbove(runs[top]);
+         crown_[set] <= settings_.maxCrownWidth && isOpenAbove(runs[top], runs);
 }
 
 // The lower group's top is a head of its own if it looks like one, rises far
@@ -146,11 +150,13 @@ void HeadFinder::judge(int32_t lowerSet, int32_t higherSet, int32_t meeting, con
 }
 
 // Whether the picture shows, right above a top run (up to coverReach above
-// it), only surfaces well behind it, over most of its columns. Above a head
-// lies the room or someone farther away; a surface at its depth or nearer is
-// more of the body (a torso that noise cut apart from its lower half) or what
-// it disappears behind (a torso's curved lower edge over the top of a leg).
-bool HeadFinder::isOpenAbove(const Run& run) const {
+// it), only surfaces well behind it or of its own body, over most of its
+// columns. Above a head lies the room or someone farther away (or, seen from
+// above, the rest of the head); a surface of another component at its depth or
+// nearer is more of the body (a torso that noise cut apart from its lower
+// half) or what it disappears behind (a torso's curved lower edge over the top
+// of a leg).
+bool HeadFinder::isOpenAbove(const Run& run, const std::vector<Run>& runs) const {
   const float z = run.meanDepth();
   const float clearLimit = z + settings_.clearance.at(z);
   const int rows = std::max(1, static_cast<int>(settings_.coverReach * projection_.focalLength() / z));
@@ -160,13 +166,20 @@ bool HeadFinder::isOpenAbove(const Run& run) const {
     const uint16_t* reading = depth_ + static_cast<size_t>(run.row) * width + column;
     for (int row = run.row - 1; row >= 0 && row >= run.row - rows; --row) {
       reading -= width;
-      if (*reading != 0 && *reading < clearLimit) {
-        ++covered;
-        break;
-      }
+      if (*reading == 0 || *reading >= clearLimit || componentAt(runs, row, column) == run.component) continue;
+      ++covered;
+      break;
     }
   }
   return 2 * covered <= run.pixels();
+}
+
+// The component of the run that holds a pixel, or -1.
+int32_t HeadFinder::componentAt(const std::vector<Run>& runs, int row, int column) const {
+  for (int32_t r = rowFirst_[row]; r < rowFirst_[row + 1]; ++r) {
+    if (runs[r].begin <= column && column < runs[r].end) return runs[r].component;
+  }
+  return -1;
 }
 
 bool HeadFinder::apartFromHigherHeads(int32_t run, int32_t component, int32_t higherTop) const {
@@ -187,7 +200,7 @@ void HeadFinder::addHead(int32_t set, float rise, const std::vector<Run>& runs) 
   const int32_t top = top_[set];
   const bool cut = runs[top].begin == 0 || runs[top].end == projection_.width();
   heads_.push_back({runs[top].component, top, runs[top].meanPoint(projection_), u_[top], v_[top],
-                    height_[top], area_[set], rise, cut});
+                    height_[top], area_[set], rise, cut, crown_[set]});
 }
 
 // A counting sort by component; within one, highest first.

@@ -53,6 +53,7 @@ struct Head {
   double area;   // square metres of the runs below the top, before it met a higher one
   float rise;    // above the run where it met a higher one (infinite for a component's top)
   bool cut;      // on a side edge of the picture, so what lies beyond may be higher
+  float crown;   // millimetres across its widest run within crownDepth of the top
 };
 
 class HeadFinder {
@@ -77,7 +78,8 @@ class HeadFinder {
   bool looksLikeHead(int32_t set, const std::vector<Run>& runs) const;
   void judge(int32_t lowerSet, int32_t higherSet, int32_t meeting, const std::vector<Run>& runs);
   bool apartFromHigherHeads(int32_t run, int32_t component, int32_t higherTop) const;
-  bool isOpenAbove(const Run& run) const;
+  bool isOpenAbove(const Run& run, const std::vector<Run>& runs) const;
+  int32_t componentAt(const std::vector<Run>& runs, int row, int column) const;
   void addHead(int32_t set, float rise, const std::vector<Run>& runs);
   void groupByComponent(size_t componentCount);
   int32_t findSet(int32_t run);
@@ -89,6 +91,7 @@ class HeadFinder {
   std::vector<float> height_, u_, v_;
   std::vector<int32_t> order_;           // runs, highest first
   std::vector<uint32_t> bucketStart_;    // counting sort by height
+  std::vector<int32_t> rowFirst_;        // per row, its first run (and one past the last row)
   std::vector<int32_t> neighbourStart_;  // per run, into neighbours_
   std::vector<int32_t> neighbours_;
   // Union-find over the runs taken so far (-1: not yet taken), each set with

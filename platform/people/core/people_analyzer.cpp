@@ -1,7 +1,5 @@
 #include "people_analyzer.h"
 
-#include "person_shape.h"
-
 namespace crowdscope::people {
 
 PeopleAnalyzer::PeopleAnalyzer(int width, int height, FieldOfView fov, AnalyzerSettings settings)
@@ -10,6 +8,7 @@ PeopleAnalyzer::PeopleAnalyzer(int width, int height, FieldOfView fov, AnalyzerS
       background_(static_cast<size_t>(width) * height, settings.background, settings.instructions),
       segmenter_(projection_, settings.segmenter),
       heads_(projection_, static_cast<size_t>(width) * height, settings.heads),
+      standing_(projection_, static_cast<size_t>(width) * height, settings.standing),
       tracker_(static_cast<size_t>(width) * height, settings.tracker),
       labelWriter_(projection_, static_cast<size_t>(width) * height, settings.tracker.minShare),
       labels_(static_cast<size_t>(width) * height, 0) {}
@@ -32,8 +31,10 @@ void PeopleAnalyzer::analyze(const uint16_t* depth) {
 void PeopleAnalyzer::findStandingPeople(const uint16_t* depth, const Plane& floor) {
   segmenter_.segmentAboveFloor(depth, floor);
   const std::vector<Component>& components = segmenter_.components();
+  heads_.find(depth, segmenter_.runs(), segmenter_.links(), components.size(), floor);
+  standing_.find(segmenter_.runs(), components, heads_, floor);
   for (const Run& run : segmenter_.runs()) {
-    if (!looksLikeStandingPerson(components[run.component])) continue;
+    if (standing_.personComponents()[run.component] == 0) continue;
     const size_t rowStart = static_cast<size_t>(run.row) * projection_.width();
     for (size_t pixel = rowStart + run.begin; pixel < rowStart + run.end; ++pixel) {
       background_.markHiding(pixel, depth[pixel]);

@@ -2,8 +2,8 @@
 // foreground components, the users and the label map.
 //
 // The first frame that shows the floor is also searched for people standing on
-// it: they are in the room before it could be learned empty, and would
-// otherwise join its background until they move.
+// it (see StandingPeople): they are in the room before it could be learned
+// empty, and would otherwise join its background until they move.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include "label_writer.h"
 #include "projection.h"
 #include "segmenter.h"
+#include "standing_people.h"
 #include "user_tracker.h"
 
 namespace crowdscope::people {
@@ -25,6 +26,7 @@ struct AnalyzerSettings {
   SegmenterSettings segmenter;
   TrackerSettings tracker;
   HeadSettings heads;
+  StandingSettings standing;
   InstructionSet instructions = InstructionSet::best;  // of the per-pixel loops
 };
 
@@ -62,6 +64,7 @@ class PeopleAnalyzer {
   BackgroundModel background_;
   Segmenter segmenter_;
   HeadFinder heads_;
+  StandingPeople standing_;
   UserTracker tracker_;
   LabelWriter labelWriter_;
   UserPixelSums sums_;

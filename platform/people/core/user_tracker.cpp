@@ -19,6 +19,8 @@ Vec3 clampedLength(Vec3 v, float limit) {
 UserTracker::UserTracker(size_t maxComponents, TrackerSettings settings) : settings_(settings) {
   owners_.reserve(maxComponents);
   bodies_.reserve(maxComponents);
+  headTaken_.reserve(maxComponents);  // a component has at least one run, a head is a run
+  headOrder_.reserve(maxComponents);
 }
 
 float UserTracker::groundDistanceSquared(Vec3 a, Vec3 b, const Plane* floor) {
@@ -76,7 +78,7 @@ void UserTracker::associate(const std::vector<Component>& components, const Plan
   if (heads != nullptr) adoptHeads(*heads);
   attachPieces(components, floor);
   matchBodies(components, hidden(), floor);
-  shareWideBodies(components, floor);
+  shareWideBodies(components, floor, heads);
   placeRemaining(components, floor, heads);
   if (heads != nullptr) shareHeads(*heads, floor);
   attachPieces(components, floor);
@@ -210,17 +212,23 @@ void UserTracker::attachPieces(const std::vector<Component>& components, const P
 // without a body has likely walked into a neighbour's (the body of two is wide,
 // so the reach counts from its edge rather than its centre), and a user whose
 // predicted place lies well inside another's body shares it too (noise can cut
-// two people who stand together into an upper and a lower body). Which pixels
-// are whose is settled when the labels are written.
-void UserTracker::shareWideBodies(const std::vector<Component>& components, const Plane* floor) {
+// two people who stand together into an upper and a lower body). A body that
+// shows no head is shared by every user whose head this frame lies within
+// their body's reach of it: heads often stand apart from their torsos in
+// depth, and the torsos of two people meet. Which pixels are whose is settled
+// when the labels are written.
+void UserTracker::shareWideBodies(const std::vector<Component>& components, const Plane* floor,
+                                  const HeadFinder* heads) {
   for (int slot = 0; slot < kMaxUsers; ++slot) {
-    // A user who took a head is where it is.
-    if (!users_[slot].visible || headOf_[slot] >= 0) continue;
+    if (!users_[slot].visible) continue;
     const bool matched = (matched_ & bit(slot)) != 0;
     for (int32_t c : bodies_) {
       if (owners_[c] == 0 || (owners_[c] & bit(slot)) != 0) continue;
       const float halfWidth = components[c].width / 2;
-      const float reach = matched ? settings_.insideShare * halfWidth : gateOf(slot) + halfWidth;
+      float reach = matched ? settings_.insideShare * halfWidth : gateOf(slot) + halfWidth;
+      if (headOf_[slot] >= 0 && heads != nullptr && heads->count(c) == 0) {
+        reach = std::max(reach, settings_.bodyReachShare * headHeight_[slot] + halfWidth);
+      }
       if (groundDistanceSquared(predicted_[slot], components[c].centroid(), floor) < reach * reach) {
         owners_[c] |= bit(slot);
       }
@@ -242,43 +250,72 @@ int UserTracker::nearestUser(Vec3 point, UserMask among, float reach, const Plan
   return best;
 }
 
-// Bodies left over: one beside a user placed before it is more
-// of that user (the legs of someone whose body came first), unless its top is
-// someone else's head (see isPartOf); otherwise it is a hidden user come back (the nearest
-// within reach) or, if it has a head and a person's size and height, a new
-// user, placed where its head is.
+// What is left over. First the heads on components nobody took, highest
+// first: one that may be part of a user beside it goes with that user; else it
+// is a hidden user come back (the nearest within reach) or, if it and the
+// headless bodies right below it (a head often stands apart from its torso in
+// depth) make a person, someone new, placed where the head is. Then the bodies
+// without a head, largest first: one beside a user is more of that user (the
+// legs of someone whose body came first); else a hidden user come back, or,
+// cut by the edge of the picture (someone stepping into view), someone new.
 void UserTracker::placeRemaining(const std::vector<Component>& components, const Plane* floor,
                                  const HeadFinder* heads) {
-  // Bodies with a head first, highest first: a person is where a head is, and
-  // a headless body beside them is a part of them hidden or cut off.
-  const auto headHeight = [&](int32_t c) {
-    return heads != nullptr && heads->count(c) > 0 ? heads->heads()[heads->first(c)].height : 0.0f;
-  };
-  std::sort(bodies_.begin(), bodies_.end(), [&](int32_t a, int32_t b) {
-    const float headA = headHeight(a);
-    const float headB = headHeight(b);
-    return headA != headB ? headA > headB : components[a].area > components[b].area;
-  });
+  if (heads != nullptr) placeHeads(components, *heads, floor);
+  std::sort(bodies_.begin(), bodies_.end(),
+            [&](int32_t a, int32_t b) { return components[a].area > components[b].area; });
   for (int32_t c : bodies_) {
     if (owners_[c] != 0) continue;
-    const int head = heads != nullptr && heads->count(c) > 0 ? heads->first(c) : -1;
-    const Vec3 place = head >= 0 ? heads->heads()[head].point : components[c].centroid();
+    const Vec3 place = components[c].centroid();
     const int beside = nearestUser(place, matched_, settings_.pieceReach, floor);
-    if (beside >= 0 && (head < 0 || isPartOf(heads->heads()[head], beside, floor))) {
+    if (beside >= 0) {
       owners_[c] = bit(beside);
       continue;
     }
     int slot = nearestUser(place, hidden(), settings_.reacquireReach, floor);
-    // A body whose top is hidden behind something (legs below a torso) is no
-    // one new, unless the picture's edge cuts it: someone stepping into view.
-    const bool couldBeNew = heads == nullptr || head >= 0 || components[c].atSide;
+    const bool couldBeNew = heads == nullptr || components[c].atSide;
     if (slot < 0 && couldBeNew && isPerson(components[c], floor)) slot = startUser(place);
     if (slot < 0) continue;
-    if (head >= 0) {
-      takeHead(slot, head, heads->heads()[head]);
-    } else {
-      owners_[c] = bit(slot);
-      matched_ |= bit(slot);
+    owners_[c] = bit(slot);
+    matched_ |= bit(slot);
+  }
+}
+
+void UserTracker::placeHeads(const std::vector<Component>& components, const HeadFinder& heads,
+                             const Plane* floor) {
+  const std::vector<Head>& all = heads.heads();
+  headOrder_.clear();
+  for (size_t h = 0; h < all.size(); ++h) {
+    if (headTaken_[h] == 0 && owners_[all[h].component] == 0) headOrder_.push_back(static_cast<int32_t>(h));
+  }
+  std::sort(headOrder_.begin(), headOrder_.end(), [&](int32_t a, int32_t b) { return all[a].height > all[b].height; });
+  for (int32_t h : headOrder_) {
+    const Head& head = all[h];
+    if (headTaken_[h] != 0 || owners_[head.component] != 0) continue;
+    const int beside = nearestUser(head.point, matched_, settings_.pieceReach, floor);
+    if (beside >= 0 && isPartOf(head, beside, floor)) {
+      owners_[head.component] = bit(beside);
+      headTaken_[h] = 1;
+      continue;
+    }
+    int slot = nearestUser(head.point, hidden(), settings_.reacquireReach, floor);
+    const float reach = settings_.bodyReachShare * head.height;
+    double area = components[head.component].area;
+    for (int32_t c : bodies_) {
+      if (owners_[c] == 0 && heads.count(c) == 0 &&
+          groundDistanceSquared(components[c].centroid(), head.point, floor) < reach * reach) {
+        area += components[c].area;
+      }
+    }
+    const Component& top = components[head.component];
+    const float minTop = top.atTop || top.atSide ? settings_.minCutPersonTop : settings_.minPersonTop;
+    if (slot < 0 && area >= settings_.minPersonArea && head.height >= minTop) slot = startUser(head.point);
+    if (slot < 0) continue;
+    takeHead(slot, h, head);
+    for (int32_t c : bodies_) {
+      if (owners_[c] == 0 && heads.count(c) == 0 &&
+          groundDistanceSquared(components[c].centroid(), head.point, floor) < reach * reach) {
+        owners_[c] = bit(slot);
+      }
     }
   }
 }

@@ -127,12 +127,13 @@ class UserTracker {
   void matchHeads(const HeadFinder& heads, const Plane* floor);
   void takeHead(int slot, int index, const Head& head);
   void adoptHeads(const HeadFinder& heads);
+  void placeHeads(const std::vector<Component>& components, const HeadFinder& heads, const Plane* floor);
   void shareHeads(const HeadFinder& heads, const Plane* floor);
   bool isPartOf(const Head& head, int slot, const Plane* floor) const;
   void matchBodies(const std::vector<Component>& components, UserMask candidates,
                    const Plane* floor);
   void attachPieces(const std::vector<Component>& components, const Plane* floor);
-  void shareWideBodies(const std::vector<Component>& components, const Plane* floor);
+  void shareWideBodies(const std::vector<Component>& components, const Plane* floor, const HeadFinder* heads);
   int nearestUser(Vec3 point, UserMask among, float reach, const Plane* floor) const;
   void placeRemaining(const std::vector<Component>& components, const Plane* floor,
                       const HeadFinder* heads);
@@ -147,6 +148,7 @@ class UserTracker {
   std::array<Vec3, kMaxUsers> headPoint_;
   std::array<float, kMaxUsers> headHeight_;
   std::vector<uint8_t> headTaken_;  // per head of the frame
+  std::vector<int32_t> headOrder_;
   UserMask matched_ = 0;  // users given a component in this frame
   UserMask started_ = 0;  // users new in this frame
   std::vector<UserMask> owners_;
