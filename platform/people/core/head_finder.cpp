@@ -37,6 +37,7 @@ HeadFinder::HeadFinder(const Projection& projection, size_t maxRuns, HeadSetting
 void HeadFinder::find(const uint16_t* depth, const std::vector<Run>& runs,
                       const std::vector<RunLink>& links, size_t componentCount, const Plane& floor) {
   depth_ = depth;
+  runs_ = &runs;
   heads_.clear();
   placeRuns(runs, floor);
   sortByHeight(runs.size());
@@ -124,7 +125,7 @@ void HeadFinder::climbDown(const std::vector<Run>& runs) {
   // What never met a higher top is the top of its component.
   for (size_t run = 0; run < runs.size(); ++run) {
     const int32_t set = static_cast<int32_t>(run);
-    if (parent_[set] != set || !looksLikeHead(set, runs)) continue;
+    if (parent_[set] != set || !looksLikeHead(set, true, runs)) continue;
     if (apartFromHigherHeads(top_[set], runs[top_[set]].component, -1)) {
       addHead(set, std::numeric_limits<float>::infinity(), runs);
     }
@@ -132,11 +133,14 @@ void HeadFinder::climbDown(const std::vector<Run>& runs) {
 }
 
 // The top of a group of runs is a head if it is high enough, has enough body
-// below it, is narrow near the top and has nothing close above it.
-bool HeadFinder::looksLikeHead(int32_t set, const std::vector<Run>& runs) const {
+// below it and nothing close above it. A component's own top must also be
+// narrow: a broad shoulder seen from behind, apart from its head in depth, is
+// as high as a head and has nothing above it. (Where a lower top meets a
+// higher one, its rise says enough; runs there may bridge two heads.)
+bool HeadFinder::looksLikeHead(int32_t set, bool componentTop, const std::vector<Run>& runs) const {
   const int32_t top = top_[set];
   return height_[top] >= settings_.minHeight && area_[set] >= settings_.minArea &&
-         crown_[set] <= settings_.maxCrownWidth && isOpenAbove(runs[top], runs);
+         (!componentTop || crown_[set] <= settings_.maxCrownWidth) && isOpenAbove(runs[top], runs);
 }
 
 // The lower group's top is a head of its own if it looks like one, rises far
@@ -145,7 +149,7 @@ bool HeadFinder::looksLikeHead(int32_t set, const std::vector<Run>& runs) const 
 void HeadFinder::judge(int32_t lowerSet, int32_t higherSet, int32_t meeting, const std::vector<Run>& runs) {
   const int32_t top = top_[lowerSet];
   const float rise = height_[top] - height_[meeting];
-  if (rise < settings_.minRise.at(runs[top].meanDepth()) || !looksLikeHead(lowerSet, runs)) return;
+  if (rise < settings_.minRise.at(runs[top].meanDepth()) || !looksLikeHead(lowerSet, false, runs)) return;
   if (apartFromHigherHeads(top, runs[top].component, top_[higherSet])) addHead(lowerSet, rise, runs);
 }
 
@@ -201,6 +205,26 @@ void HeadFinder::addHead(int32_t set, float rise, const std::vector<Run>& runs) 
   const bool cut = runs[top].begin == 0 || runs[top].end == projection_.width();
   heads_.push_back({runs[top].component, top, runs[top].meanPoint(projection_), u_[top], v_[top],
                     height_[top], area_[set], rise, cut, crown_[set]});
+}
+
+BodyBelow HeadFinder::measureBody(const Head& head) const {
+  const std::vector<Run>& runs = *runs_;
+  BodyBelow body;
+  const float reach = settings_.bodyReach * head.height;
+  const float shoulderTop = settings_.shoulderTop * head.height;
+  const float shoulderBottom = settings_.shoulderBottom * head.height;
+  const float focal = projection_.focalLength();
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const float du = u_[i] - head.u;
+    const float dv = v_[i] - head.v;
+    if (du * du + dv * dv > reach * reach || height_[i] > head.height) continue;
+    if (height_[i] >= shoulderBottom && height_[i] <= shoulderTop) {
+      body.shoulders = std::max(body.shoulders, runs[i].pixels() * runs[i].meanDepth() / focal);
+    }
+    body.lowest = std::min(body.lowest, height_[i]);
+    body.atBottom = body.atBottom || runs[i].row == projection_.height() - 1;
+  }
+  return body;
 }
 
 // A counting sort by component; within one, highest first.

@@ -40,6 +40,11 @@ struct HeadSettings {
   // within crownDepth below the top.
   float crownDepth = 100.0f;
   float maxCrownWidth = 350.0f;
+  // Below a head of height H, its body: within bodyReach * H of it along the
+  // floor; its shoulders between shoulderBottom * H and shoulderTop * H.
+  float bodyReach = 0.3f;
+  float shoulderTop = 0.88f;
+  float shoulderBottom = 0.65f;
   DepthTolerance clearance{100.0f, 4.0f};  // how far behind a head what lies above it is
   float coverReach = 100.0f;               // millimetres above a top where that is looked at
 };
@@ -56,6 +61,14 @@ struct Head {
   float crown;   // millimetres across its widest run within crownDepth of the top
 };
 
+// What the picture shows below a head, of any component (a head often stands
+// apart from its torso in depth): see HeadFinder::measureBody.
+struct BodyBelow {
+  float shoulders = 0;       // millimetres across the widest run at shoulder height
+  float lowest = 1e9f;       // height above the floor of the lowest run
+  bool atBottom = false;     // reaching the bottom of the picture
+};
+
 class HeadFinder {
  public:
   HeadFinder(const Projection& projection, size_t maxRuns, HeadSettings settings = {});
@@ -70,12 +83,19 @@ class HeadFinder {
   int first(int32_t component) const { return first_[component]; }
   int count(int32_t component) const { return count_[component]; }
 
+  // The body below a head, from the runs of the frame the heads were found in
+  // (which must still be there). It looks at every run: for the few heads
+  // that need it.
+  BodyBelow measureBody(const Head& head) const;
+
+  const HeadSettings& settings() const { return settings_; }
+
  private:
   void placeRuns(const std::vector<Run>& runs, const Plane& floor);
   void sortByHeight(size_t runCount);
   void gatherNeighbours(const std::vector<RunLink>& links, size_t runCount);
   void climbDown(const std::vector<Run>& runs);
-  bool looksLikeHead(int32_t set, const std::vector<Run>& runs) const;
+  bool looksLikeHead(int32_t set, bool componentTop, const std::vector<Run>& runs) const;
   void judge(int32_t lowerSet, int32_t higherSet, int32_t meeting, const std::vector<Run>& runs);
   bool apartFromHigherHeads(int32_t run, int32_t component, int32_t higherTop) const;
   bool isOpenAbove(const Run& run, const std::vector<Run>& runs) const;
@@ -87,6 +107,7 @@ class HeadFinder {
   const Projection& projection_;
   HeadSettings settings_;
   const uint16_t* depth_ = nullptr;
+  const std::vector<Run>* runs_ = nullptr;
   // Per run: its height above the floor and its place on the floor's axes.
   std::vector<float> height_, u_, v_;
   std::vector<int32_t> order_;           // runs, highest first

@@ -32,7 +32,7 @@ void PeopleAnalyzer::findStandingPeople(const uint16_t* depth, const Plane& floo
   segmenter_.segmentAboveFloor(depth, floor);
   const std::vector<Component>& components = segmenter_.components();
   heads_.find(depth, segmenter_.runs(), segmenter_.links(), components.size(), floor);
-  standing_.find(segmenter_.runs(), components, heads_, floor);
+  standing_.find(components, heads_, floor);
   for (const Run& run : segmenter_.runs()) {
     if (standing_.personComponents()[run.component] == 0) continue;
     const size_t rowStart = static_cast<size_t>(run.row) * projection_.width();

@@ -19,12 +19,8 @@ namespace crowdscope::people {
 struct StandingSettings {
   float minHeight = 850.0f;      // millimetres above the floor, of the head
   float maxHeight = 2400.0f;
-  // Below a head of height H: the shoulders lie between these shares of H,
-  // within bodyReach * H of it along the floor; the body reaches down to
-  // footShare * H (or to the bottom of the picture).
-  float shoulderTop = 0.85f;
-  float shoulderBottom = 0.65f;
-  float bodyReach = 0.3f;
+  // Below a head of height H the body reaches down to footShare * H (or to the
+  // bottom of the picture).
   float footShare = 0.25f;
   float minCrown = 80.0f;           // millimetres across the head near its top
   float minShoulderRatio = 1.3f;   // shoulders against the head's crown
@@ -36,23 +32,15 @@ class StandingPeople {
  public:
   StandingPeople(const Projection& projection, size_t maxComponents, StandingSettings settings = {});
 
-  // runs and components of everything above the floor, heads found over them.
-  void find(const std::vector<Run>& runs, const std::vector<Component>& components,
-            const HeadFinder& heads, const Plane& floor);
+  // The components of everything above the floor, and the heads found on them.
+  void find(const std::vector<Component>& components, const HeadFinder& heads, const Plane& floor);
 
   // Per component: whether it is (part of) a person standing there.
   const std::vector<uint8_t>& personComponents() const { return person_; }
 
  private:
-  struct Candidate {
-    const Head* head;
-    float shoulders = 0;  // widest run at shoulder height, millimetres
-    bool reachesFloor = false;
-  };
-
   const Projection& projection_;
   StandingSettings settings_;
-  std::vector<Candidate> candidates_;
   std::vector<uint8_t> person_;
 };
 

@@ -162,7 +162,7 @@ void UserTracker::shareHeads(const HeadFinder& heads, const Plane* floor) {
     for (int slot = 0; slot < kMaxUsers && apart; ++slot) {
       apart = (owners & bit(slot)) == 0 || !isPartOf(all[h], slot, floor);
     }
-    if (!apart) continue;
+    if (!apart || !hasShoulders(all[h], heads)) continue;
     const int slot = startUser(all[h].point);
     if (slot < 0) return;
     takeHead(slot, static_cast<int>(h), all[h]);
@@ -215,10 +215,18 @@ void UserTracker::attachPieces(const std::vector<Component>& components, const P
 // two people who stand together into an upper and a lower body). A body that
 // shows no head is shared by every user whose head this frame lies within
 // their body's reach of it: heads often stand apart from their torsos in
-// depth, and the torsos of two people meet. Which pixels are whose is settled
+// depth, and the torsos of two people meet. So is any body near a user of whom
+// only the head stands apart (someone behind another, their legs seen between
+// the other's). Which pixels are whose is settled
 // when the labels are written.
 void UserTracker::shareWideBodies(const std::vector<Component>& components, const Plane* floor,
                                   const HeadFinder* heads) {
+  // Users whose head this frame is a component of its own, too small for a body.
+  std::array<bool, kMaxUsers> headOnly{};
+  for (int slot = 0; slot < kMaxUsers && heads != nullptr; ++slot) {
+    headOnly[slot] = headOf_[slot] >= 0 &&
+                     components[heads->heads()[headOf_[slot]].component].area < settings_.minPersonArea;
+  }
   for (int slot = 0; slot < kMaxUsers; ++slot) {
     if (!users_[slot].visible) continue;
     const bool matched = (matched_ & bit(slot)) != 0;
@@ -226,7 +234,7 @@ void UserTracker::shareWideBodies(const std::vector<Component>& components, cons
       if (owners_[c] == 0 || (owners_[c] & bit(slot)) != 0) continue;
       const float halfWidth = components[c].width / 2;
       float reach = matched ? settings_.insideShare * halfWidth : gateOf(slot) + halfWidth;
-      if (headOf_[slot] >= 0 && heads != nullptr && heads->count(c) == 0) {
+      if (headOf_[slot] >= 0 && (heads->count(c) == 0 || headOnly[slot])) {
         reach = std::max(reach, settings_.bodyReachShare * headHeight_[slot] + halfWidth);
       }
       if (groundDistanceSquared(predicted_[slot], components[c].centroid(), floor) < reach * reach) {
@@ -257,7 +265,8 @@ int UserTracker::nearestUser(Vec3 point, UserMask among, float reach, const Plan
 // depth) make a person, someone new, placed where the head is. Then the bodies
 // without a head, largest first: one beside a user is more of that user (the
 // legs of someone whose body came first); else a hidden user come back, or,
-// cut by the edge of the picture (someone stepping into view), someone new.
+// cut by the side or top of the picture (someone stepping into view), someone
+// new.
 void UserTracker::placeRemaining(const std::vector<Component>& components, const Plane* floor,
                                  const HeadFinder* heads) {
   if (heads != nullptr) placeHeads(components, *heads, floor);
@@ -272,7 +281,7 @@ void UserTracker::placeRemaining(const std::vector<Component>& components, const
       continue;
     }
     int slot = nearestUser(place, hidden(), settings_.reacquireReach, floor);
-    const bool couldBeNew = heads == nullptr || components[c].atSide;
+    const bool couldBeNew = heads == nullptr || components[c].atSide || components[c].atTop;
     if (slot < 0 && couldBeNew && isPerson(components[c], floor)) slot = startUser(place);
     if (slot < 0) continue;
     owners_[c] = bit(slot);
@@ -318,6 +327,13 @@ void UserTracker::placeHeads(const std::vector<Component>& components, const Hea
       }
     }
   }
+}
+
+// Whether a head has a person's body below it, with shoulders wider than the
+// head (the top of a leg seen apart has not). At the edge of the picture the
+// shoulders may lie beyond it.
+bool UserTracker::hasShoulders(const Head& head, const HeadFinder& heads) const {
+  return head.cut || heads.measureBody(head).shoulders >= settings_.minShoulderRatio * head.crown;
 }
 
 // Whether a top near a user may be part of their own body: close to their

@@ -45,6 +45,7 @@ struct TrackerSettings {
   float reacquireReach = 2000.0f;  // how far from where a hidden user was they may reappear
   float heightWeight = 1.0f;       // millimetres of distance a millimetre of height difference costs
   double minSharedHeadArea = 0.02; // square metres below a head, for someone new beside a user
+  float minShoulderRatio = 1.2f;   // of a new person's shoulders to their head's crown
   float minShare = 0.2f;           // of a shared component, or the share goes to the others
   float minBodyShare = 0.4f;       // of a user's usual area, for a body to be theirs alone
   float insideShare = 0.8f;        // of a body's half width: a user predicted within shares it
@@ -130,6 +131,7 @@ class UserTracker {
   void placeHeads(const std::vector<Component>& components, const HeadFinder& heads, const Plane* floor);
   void shareHeads(const HeadFinder& heads, const Plane* floor);
   bool isPartOf(const Head& head, int slot, const Plane* floor) const;
+  bool hasShoulders(const Head& head, const HeadFinder& heads) const;
   void matchBodies(const std::vector<Component>& components, UserMask candidates,
                    const Plane* floor);
   void attachPieces(const std::vector<Component>& components, const Plane* floor);
