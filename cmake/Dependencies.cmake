@@ -6,6 +6,13 @@ add_library(openni INTERFACE)
 target_include_directories(openni SYSTEM INTERFACE /usr/include/ni)
 target_link_libraries(openni INTERFACE ${OPENNI_LIBRARY})
 
+# OpenNI 2 and libfreenect: the drivers behind the camera bridges.
+find_library(OPENNI2_LIBRARY OpenNI2 REQUIRED)
+add_library(openni2 INTERFACE)
+target_include_directories(openni2 SYSTEM INTERFACE /usr/include/openni2)
+target_link_libraries(openni2 INTERFACE ${OPENNI2_LIBRARY})
+pkg_check_modules(FREENECT REQUIRED IMPORTED_TARGET libfreenect)
+
 pkg_check_modules(LIBLO REQUIRED IMPORTED_TARGET liblo)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(GLUT REQUIRED IMPORTED_TARGET glut)

@@ -13,6 +13,7 @@ struct FrameState {
   XnPlane3D floorPlane{};
   bool floorAvailable = false;
   XnVector3D floorOrigin{};
+  bool unusableFloorReported = false;  // the warning of such a plane is given once
 };
 
 // Read-only views of the library's 640 x 480 maps of the current frame, valid
@@ -25,6 +26,11 @@ struct FrameMaps {
 // Orthogonal projection of p onto the plane, in float, with the normal as the
 // library gives it (not normalised again).
 void project_on_plane(const XnPlane3D& plane, const XnVector3D& p, XnVector3D* out);
+
+// A plane the floor positions can be computed from: a finite point and a
+// normal of finite, non-zero length (in float). Any other plane counts as no
+// floor.
+bool usable_floor(const XnPlane3D& plane);
 
 // Which clock a program shows: the label map's frame time (terminal tracker) or
 // the depth generator's (graphical tracker); both are the same frame's.

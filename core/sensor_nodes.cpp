@@ -1,11 +1,26 @@
 #include "core/sensor_nodes.h"
 
+#include "core/creation_report.h"
 #include "core/status.h"
 #include "core/user_data.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
+
+using CreateNode = XnStatus (*)(XnContext*, XnNodeHandle*, XnNodeQuery*, XnEnumerationErrors*);
+
+// Creates a node with no query: OpenNI chooses the module. Should none give
+// one, the FAILURE line is followed by what OpenNI tried and what to check.
+void create_node(XnContext* context, CreateNode create, XnProductionNodeType type, const char* step,
+                 XnNodeHandle* node) {
+  XnEnumerationErrors* errors = nullptr;
+  xnEnumerationErrorsAllocate(&errors);
+  const XnStatus status = create(context, node, nullptr, errors);
+  if (status != XN_STATUS_OK) fail_on_status(status, step, creation_report(type, status, errors).c_str());
+  xnEnumerationErrorsFree(errors);
+}
 
 XnMapOutputMode full_frame_mode() {
   XnMapOutputMode mode;
@@ -19,16 +34,16 @@ XnMapOutputMode full_frame_mode() {
 
 XnUInt16 create_sensor_nodes(SensorNodes& nodes) {
   fail_on_status(xnInit(&nodes.context), "initialise context");
-  fail_on_status(xnCreateDepthGenerator(nodes.context, &nodes.depthGenerator, nullptr, nullptr),
-                 "create depth generator");
+  create_node(nodes.context, xnCreateDepthGenerator, XN_NODE_TYPE_DEPTH, "create depth generator",
+              &nodes.depthGenerator);
   XnMapOutputMode depthMode = full_frame_mode();
   fail_on_status(xnSetMapOutputMode(nodes.depthGenerator, &depthMode), "config depth generator");
-  fail_on_status(xnCreateSceneAnalyzer(nodes.context, &nodes.sceneAnalyzer, nullptr, nullptr),
-                 "create scene analyzer");
+  create_node(nodes.context, xnCreateSceneAnalyzer, XN_NODE_TYPE_SCENE, "create scene analyzer",
+              &nodes.sceneAnalyzer);
   XnMapOutputMode sceneMode = full_frame_mode();
   fail_on_status(xnSetMapOutputMode(nodes.sceneAnalyzer, &sceneMode), "config scene analyzer");
-  fail_on_status(xnCreateUserGenerator(nodes.context, &nodes.userGenerator, nullptr, nullptr),
-                 "create user generator");
+  create_node(nodes.context, xnCreateUserGenerator, XN_NODE_TYPE_USER, "create user generator",
+              &nodes.userGenerator);
   const XnUInt16 maxDepth = xnGetDeviceMaxDepth(nodes.depthGenerator);
   std::printf("Depth generator max depth=%u.\n", static_cast<unsigned>(maxDepth));
   return maxDepth;

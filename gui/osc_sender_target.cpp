@@ -1,6 +1,24 @@
 #include "osc_sender_target.h"
 
+void OscSenderTarget::open(const char* host, int port) {
+  resolver_ = std::make_unique<TargetResolver>(host);
+  port_ = port;
+  senderSetUp_ = false;
+  ready();
+}
+
+bool OscSenderTarget::ready() {
+  if (!senderSetUp_ && resolver_ != nullptr) {
+    if (const std::optional<std::string> address = resolver_->address()) {
+      sender_.setup(*address, port_);
+      senderSetUp_ = true;
+    }
+  }
+  return senderSetUp_;
+}
+
 void OscSenderTarget::send_event(const char* address, int id) {
+  if (!ready()) return;
   ofxOscMessage message;
   message.setAddress(address);
   message.addIntArg(id);
@@ -8,6 +26,7 @@ void OscSenderTarget::send_event(const char* address, int id) {
 }
 
 void OscSenderTarget::send_track(const TrackArguments& track) {
+  if (!ready()) return;
   ofxOscMessage message;
   message.setAddress("/track");
   message.addIntArg(track.id);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/console.h"
 #include "ofAppRunner.h"
 #include "ofGraphics.h"
 #include "ofUtils.h"
@@ -12,7 +13,7 @@ testApp::testApp(const char* host, int port, int frameRate) {
   ofSetFrameRate(frameRate);
   std::printf("OSC target: %s:%d.\n", host, port);
   std::printf("Will run at %d frames per second.\n", frameRate);
-  sender.setup(host, port);
+  target.open(host, port);
   viewMode = Depth;
 }
 
@@ -31,6 +32,8 @@ void testApp::setup() {
 void testApp::update() {
   FrameMaps maps;
   if (analyse_frame(nodes, TimestampSource::DepthGenerator, frame, &maps)) process_frame(maps);
+  const std::string news = target.resolver().news();
+  if (!news.empty() && print_if_ready("%s\n", news.c_str())) target.resolver().news_said();
 }
 
 void testApp::process_frame(const FrameMaps& maps) {

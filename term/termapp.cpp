@@ -1,6 +1,7 @@
 #include "term/termapp.h"
 
 #include "core/projector.h"
+#include "term/ending.h"
 
 #include <cstdio>
 
@@ -18,6 +19,8 @@ termapp::~termapp() {
 void termapp::update() {
   FrameMaps maps;
   if (!analyse_frame(sensor, TimestampSource::LabelMap, frame, &maps)) return;
+  // Asked to end during the wait: this frame sends nothing.
+  if (end_requested()) return;
   const DepthProjector projector(sensor.depthGenerator);
   tracker.user_pass(maps, frame, projector, &target, [](int, XnLabel) {});
 }

@@ -19,7 +19,8 @@ class termapp {
   termapp(const termapp&) = delete;
   termapp& operator=(const termapp&) = delete;
 
-  // One frame: waits for the sensor, analyses the frame and runs the user pass.
+  // One frame: waits for the sensor, analyses the frame and runs the user pass
+  // (unless the program was asked to end meanwhile).
   void update();
 
   SensorNodes sensor;

@@ -2,6 +2,7 @@
 
 #include <GL/freeglut.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include "ofBaseApp.h"
 #include "ofConstants.h"
 #include "ofGraphics.h"
+#include "ofX11Window.h"
 
 namespace {
 
@@ -45,6 +47,11 @@ void ofAppGlutWindow::setupOpenGL(int width, int height, int screenMode) {
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
   glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);
   glutInitWindowSize(width, height);
+  // In the middle of the screen: without a window manager freeglut's default
+  // place puts the top row and left column off the screen.
+  const int screenWidth = glutGet(GLUT_SCREEN_WIDTH);
+  const int screenHeight = glutGet(GLUT_SCREEN_HEIGHT);
+  glutInitWindowPosition(std::max(0, (screenWidth - width) / 2), std::max(0, (screenHeight - height) / 2));
   glutCreateWindow("");
   requestedWidth_ = width;
   requestedHeight_ = height;
@@ -95,12 +102,22 @@ void ofAppGlutWindow::applyFullscreenRequest() {
   if (!fullscreenRequested_) return;
   fullscreenRequested_ = false;
   if (!fullscreen_) {
+    // freeglut's own full screen without a window manager misses the screen
+    // by the window's place (or a pixel): the window is placed exactly instead.
+    managedFullscreen_ = ofWindowManagerDoesFullScreen();
+    windowed_ = ofCurrentWindowRect();
     windowedX_ = glutGet(GLUT_WINDOW_X);
     windowedY_ = glutGet(GLUT_WINDOW_Y);
-    glutFullScreen();
-  } else {
+    if (managedFullscreen_) {
+      glutFullScreen();
+    } else {
+      ofPlaceCurrentWindow({0, 0, glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT)});
+    }
+  } else if (managedFullscreen_) {
     glutLeaveFullScreen();
     restoreWindowedGeometry_ = true;
+  } else {
+    ofPlaceCurrentWindow({windowed_.x, windowed_.y, requestedWidth_, requestedHeight_});
   }
   fullscreen_ = !fullscreen_;
 }

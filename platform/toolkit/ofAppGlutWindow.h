@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ofFramePacer.h"
+#include "ofX11Window.h"
 
 class ofBaseApp;
 
@@ -45,9 +46,11 @@ class ofAppGlutWindow {
   ofFramePacer pacer_;
   int requestedWidth_ = 0;
   int requestedHeight_ = 0;
-  int windowedX_ = 0;
+  int windowedX_ = 0;  // freeglut's place of the window before full screen
   int windowedY_ = 0;
+  ofScreenRect windowed_;  // the same on the screen, for the way without a window manager
   bool fullscreen_ = false;
+  bool managedFullscreen_ = false;  // by the window manager, rather than placed by hand
   bool fullscreenRequested_ = false;
   bool restoreWindowedGeometry_ = false;
   int pressedButton_ = 0;

@@ -1,10 +1,15 @@
 #include "ofTrueTypeFont.h"
 
+#include <fcntl.h>
 #include <ft2build.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -30,6 +35,43 @@ struct RenderedGlyph {
   std::vector<unsigned char> coverage;  // rows x width, one byte per pixel
 };
 
+// Far above any TrueType font of a few alphabets.
+constexpr off_t kMaxFontBytes = 64 << 20;
+
+// The whole file, or "" in *failure with why it cannot be had. Opened without
+// waiting, so that a named pipe is refused rather than waited on.
+std::vector<FT_Byte> read_font_file(const std::string& path, std::string* failure) {
+  std::vector<FT_Byte> bytes;
+  const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (file < 0) {
+    *failure = std::strerror(errno);
+    return bytes;
+  }
+  struct stat status {};
+  if (fstat(file, &status) != 0) {
+    *failure = std::strerror(errno);
+  } else if (!S_ISREG(status.st_mode)) {
+    *failure = "not a regular file";
+  } else if (status.st_size > kMaxFontBytes) {
+    *failure = "larger than 64 MiB";
+  } else {
+    bytes.resize(static_cast<std::size_t>(status.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t got = read(file, bytes.data() + done, bytes.size() - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        *failure = got < 0 ? std::strerror(errno) : "shorter than it was a moment ago";
+        bytes.clear();
+        break;
+      }
+      done += static_cast<std::size_t>(got);
+    }
+  }
+  close(file);
+  return bytes;
+}
+
 }  // namespace
 
 ofTrueTypeFont::~ofTrueTypeFont() {
@@ -41,12 +83,17 @@ void ofTrueTypeFont::loadFont(const std::string& filename, int fontSize) {
   texture_ = 0;
   std::error_code ignored;
   path_ = std::filesystem::absolute(ofToDataPath(filename), ignored).lexically_normal().string();
+  failureReported_ = false;
+  failure_.clear();
+  const std::vector<FT_Byte> file = read_font_file(path_, &failure_);
+  if (!failure_.empty()) return;
+  failure_ = "not a font that FreeType can read";
 
   FT_Library rawLibrary = nullptr;
   if (FT_Init_FreeType(&rawLibrary) != 0) return;
   FreeTypeLibrary library(rawLibrary);
   FT_Face rawFace = nullptr;
-  if (FT_New_Face(library.get(), path_.c_str(), 0, &rawFace) != 0) return;
+  if (FT_New_Memory_Face(library.get(), file.data(), static_cast<FT_Long>(file.size()), 0, &rawFace) != 0) return;
   FreeTypeFace face(rawFace);
   if (FT_Set_Char_Size(face.get(), fontSize * 64, fontSize * 64, kDotsPerInch, kDotsPerInch) != 0) {
     return;
@@ -86,12 +133,17 @@ void ofTrueTypeFont::loadFont(const std::string& filename, int fontSize) {
     }
   }
   texture_ = ofCreateTexture(GL_ALPHA, atlasWidth_, atlasHeight_, atlas.data());
+  if (texture_ != 0) failure_.clear();
 }
 
 void ofTrueTypeFont::drawString(const std::string& text, float x, float y) const {
   if (!isLoaded()) {
-    std::printf("ofTrueTypeFont::drawString: no font loaded from \"%s\", \"%s\" not drawn\n",
-                path_.c_str(), text.c_str());
+    // Once, not once a text and frame: an installation's log would fill.
+    if (!failureReported_) {
+      std::printf("ofTrueTypeFont::drawString: no font loaded from \"%s\" (%s): no text is drawn\n",
+                  path_.c_str(), failure_.c_str());
+      failureReported_ = true;
+    }
     return;
   }
   glEnable(GL_TEXTURE_2D);

@@ -14,13 +14,14 @@ class ofTrueTypeFont {
   ofTrueTypeFont& operator=(const ofTrueTypeFont&) = delete;
 
   // Resolves the name with ofToDataPath and loads the face at the given size,
-  // anti-aliased, with the printable ASCII characters. On failure the font
-  // stays unloaded.
+  // anti-aliased, with the printable ASCII characters. Only a regular file is
+  // read (a named pipe would block). On failure the font stays unloaded.
   void loadFont(const std::string& filename, int fontSize);
   bool isLoaded() const { return texture_ != 0; }
 
   // Draws the text in the current colour, starting at x with its baseline at y.
-  // With no font loaded it draws nothing and prints an error line on stdout.
+  // With no font loaded it draws nothing; the first such call after a load
+  // prints one error line on stdout, with why the load failed.
   void drawString(const std::string& text, float x, float y) const;
 
  private:
@@ -41,4 +42,6 @@ class ofTrueTypeFont {
   int atlasHeight_ = 0;
   GLuint texture_ = 0;
   std::string path_;
+  std::string failure_ = "no font was loaded";  // why there is no texture
+  mutable bool failureReported_ = false;
 };

@@ -33,7 +33,19 @@ TEST(CommandLineTest, PositionalArgumentsWithDefaults) {
   }
 }
 
-TEST(CommandLineTest, NumbersAreReadLikeAtoi) {
+TEST(CommandLineTest, PortIsANumberFrom1To65535OrNone) {
+  struct Case {
+    const char* text;
+    int port;
+  };
+  for (const Case& c : {Case{"1", 1}, Case{"65535", 65535}, Case{"07770", 7770}, Case{"0", 0},
+                        Case{"65536", 0}, Case{"75237", 0}, Case{"99999999999", 0}, Case{"-1", 0},
+                        Case{"+8", 0}, Case{" 42", 0}, Case{"7771x", 0}, Case{"abc", 0}, Case{"", 0}}) {
+    EXPECT_EQ(read({"h", c.text}).port, c.port) << '"' << c.text << '"';
+  }
+}
+
+TEST(CommandLineTest, FrameRateIsReadLikeAtoi) {
   struct Case {
     const char* text;
     int value;

@@ -1,8 +1,10 @@
 #include "program_tree.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace crowdscope::testing {
@@ -15,10 +17,11 @@ ProgramTree::ProgramTree(Font font) {
   root_ = pattern;
   fs::create_directories(fs::path(program()).parent_path());
   fs::copy_file(CROWDSCOPE_PROGRAM, program());
-  if (font == Font::Present) {
-    fs::create_directories(fs::path(this->font()).parent_path());
-    fs::create_symlink(CROWDSCOPE_FONT, this->font());
-  }
+  if (font == Font::Missing) return;
+  fs::create_directories(fs::path(this->font()).parent_path());
+  if (font == Font::Present) fs::create_symlink(CROWDSCOPE_FONT, this->font());
+  if (font == Font::NamedPipe) mkfifo(this->font().c_str(), 0644);
+  if (font == Font::NotAFont) std::ofstream(this->font()) << "not a font\n";
 }
 
 ProgramTree::~ProgramTree() {

@@ -7,7 +7,13 @@
 
 namespace crowdscope::testing {
 
-enum class Font { Present, Missing };
+// What stands where the window reads its font.
+enum class Font {
+  Present,    // the project's font
+  Missing,    // nothing
+  NamedPipe,  // a FIFO, which no one writes
+  NotAFont,   // a text file
+};
 
 class ProgramTree {
  public:

@@ -36,8 +36,7 @@ TEST(StartLinesTest, TargetAndFrameRateFromTheCommandLine) {
   const StartCase cases[] = {
       {{}, "OSC target: localhost:7770.\n", "Will run at 15 frames per second.\n"},
       {{"10.1.2.3"}, "OSC target: 10.1.2.3:7770.\n", "Will run at 15 frames per second.\n"},
-      {{"h", "abc"}, "OSC target: h:0.\n", "Will run at 15 frames per second.\n"},
-      {{"h", "7771x", "30"}, "OSC target: h:7771.\n", "Will run at 30 frames per second.\n"},
+      {{"h", "7771", "30"}, "OSC target: h:7771.\n", "Will run at 30 frames per second.\n"},
       {{"h", "9", "0"}, "OSC target: h:9.\n", "Will run at 0 frames per second.\n"},
       {{"h", "9", "fast", "more"}, "OSC target: h:9.\n", "Will run at 0 frames per second.\n"},
   };
@@ -69,6 +68,30 @@ TEST(BringUpFailureTest, PrintsTheFailedStepEndsWithStatusOneAndTheWindowGoes) {
     EXPECT_EQ(program.waitForExit(kExit), 1) << program.errors();
     EXPECT_EQ(program.output(),
               "OSC target: 127.0.0.1:7770.\nWill run at 30 frames per second.\n" + c.failureLine);
+    EXPECT_NE(program.errors().find("\nCheck that the "), std::string::npos) << program.errors();
+    EXPECT_FALSE(XClient(server.display()).anyWindowMapped());
+  }
+}
+
+// Refused before the window opens and before any sensor work.
+TEST(RefusedTargetTest, GetsOneLineAndStatusOneWithoutAWindow) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{"h", "99999999999"}, "crowdscope: the OSC target port '99999999999' is not a number from 1 to 65535.\n"},
+      {{"h", "abc", "30"}, "crowdscope: the OSC target port 'abc' is not a number from 1 to 65535.\n"},
+      {{"::1"},
+       "crowdscope: the OSC target host '::1' is an IPv6 address, which is not supported: give an IPv4 address or "
+       "a host name.\n"},
+  };
+  XvfbServer server;
+  for (const Case& c : cases) {
+    ChildProcess program(CROWDSCOPE_PROGRAM, c.arguments, {"DISPLAY=" + server.display()});
+    EXPECT_EQ(program.waitForExit(kExit), 1);
+    EXPECT_EQ(program.output(), "");
+    EXPECT_EQ(program.errors(), c.line);
     EXPECT_FALSE(XClient(server.display()).anyWindowMapped());
   }
 }

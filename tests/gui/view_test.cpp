@@ -96,24 +96,6 @@ class DepthViewTest : public ::testing::Test {
   Screenshot shot_;
 };
 
-// Whether a line reports that text of three or more digits (a timestamp) was
-// not drawn for want of a font.
-bool reports_undrawn_number(const std::string& output) {
-  std::istringstream lines(output);
-  for (std::string line; std::getline(lines, line);) {
-    const std::string tail = "\" not drawn";
-    const size_t open = line.rfind(", \"");
-    if (line.rfind("ofTrueTypeFont::drawString: no font loaded from \"", 0) != 0 ||
-        open == std::string::npos || line.size() < open + 3 + tail.size() ||
-        line.compare(line.size() - tail.size(), tail.size(), tail) != 0) {
-      continue;
-    }
-    const std::string text = line.substr(open + 3, line.size() - tail.size() - open - 3);
-    if (text.size() >= 3 && text.find_first_not_of("0123456789") == std::string::npos) return true;
-  }
-  return false;
-}
-
 TEST_F(DepthViewTest, DepthPictureWithTheUsersMarkerNumberAndBoxInItsColour) {
   start(kStandingPerson);
   ASSERT_TRUE(reference_.frame.floorAvailable);
@@ -260,8 +242,18 @@ TEST_F(DepthViewTest, CapitalFTogglesFullScreenAndBack) {
   EXPECT_EQ(depthMismatches(shot), 0);
 }
 
-TEST_F(DepthViewTest, WithoutTheFontEverythingButTextIsDrawn) {
-  start(kStandingPerson, Font::Missing);
+struct UnusableFont {
+  const char* name;
+  Font font;
+  const char* cause;
+};
+
+void PrintTo(const UnusableFont& font, std::ostream* out) { *out << font.name; }
+
+class WithoutAFont : public DepthViewTest, public ::testing::WithParamInterface<UnusableFont> {};
+
+TEST_P(WithoutAFont, EverythingButTextIsDrawnAndTheCauseIsReportedOnce) {
+  start(kStandingPerson, GetParam().font);
   // Only the marker and the box cover the picture: where the number would be,
   // the depth picture shows.
   const auto& o = overlay_;
@@ -276,11 +268,17 @@ TEST_F(DepthViewTest, WithoutTheFontEverythingButTextIsDrawn) {
   EXPECT_EQ(depthMismatches(tracker_->capture()), 0) << "no timestamp either";
   EXPECT_TRUE(tracker_->program().running());
   const std::string output = tracker_->program().output();
-  EXPECT_NE(output.find("ofTrueTypeFont::drawString: no font loaded from \"" + tracker_->tree().font() +
-                        "\", \"1\" not drawn\n"),
-            std::string::npos)
-      << output.substr(0, 2000);
-  EXPECT_TRUE(reports_undrawn_number(output)) << "the timestamp's attempt is reported too";
+  const std::string line = "ofTrueTypeFont::drawString: no font loaded from \"" + tracker_->tree().font() + "\" (" +
+                           GetParam().cause + "): no text is drawn\n";
+  EXPECT_NE(output.find(line), std::string::npos) << output.substr(0, 2000);
+  EXPECT_EQ(output.find("ofTrueTypeFont"), output.rfind("ofTrueTypeFont")) << output.substr(0, 2000);
 }
+
+INSTANTIATE_TEST_SUITE_P(Fonts, WithoutAFont,
+                         ::testing::Values(UnusableFont{"Missing", Font::Missing, "No such file or directory"},
+                                           UnusableFont{"NamedPipe", Font::NamedPipe, "not a regular file"},
+                                           UnusableFont{"NotAFont", Font::NotAFont,
+                                                        "not a font that FreeType can read"}),
+                         [](const ::testing::TestParamInfo<UnusableFont>& font) { return font.param.name; });
 
 }  // namespace

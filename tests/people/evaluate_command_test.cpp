@@ -76,9 +76,9 @@ TEST_F(EvaluateCommand, ScoresACorpusAndTellsWhatItCouldNotEvaluate) {
 
   // The scene walks 5 m in 2.5 s from 0.5 s: its whole length is 4 s.
   std::smatch row;
-  ASSERT_TRUE(std::regex_search(output, row, std::regex(R"(\ncorpus/walk_across +1 +120 +[01]\.\d{4} +(\d+) )")))
+  ASSERT_TRUE(std::regex_search(output, row, std::regex(R"(\nwalk_across +1 +120 +[01]\.\d{4} +(\d+) )")))
       << output;
-  EXPECT_NE(output.find("corpus/typo  "), std::string::npos) << output;
+  EXPECT_NE(output.find("\ntypo  "), std::string::npos) << output;
   EXPECT_NE(output.find("\ncorpus: 3 scenes (2 not evaluated, below), 120 frames"), std::string::npos)
       << output;
   const std::string corpus = corpus_.string();
@@ -90,16 +90,16 @@ TEST_F(EvaluateCommand, ScoresACorpusAndTellsWhatItCouldNotEvaluate) {
       << output;
 
   // What it kept: the truth, and a label map for each of the 120 frames.
-  const fs::path scene = kept / "corpus" / "walk_across";
+  const fs::path scene = kept / "walk_across";
   EXPECT_TRUE(fs::exists(scene / "truth.txt"));
   EXPECT_GE(fs::file_size(scene / "persons.bin"), 120u * 614416u);
   EXPECT_EQ(fs::file_size(scene / "labels.bin"), 120u * 614416u);
   // A line for each fault of each frame: as many misses as the table counts.
-  const std::string log = contentsOf(events / "corpus" / "walk_across" / "events.txt");
+  const std::string log = contentsOf(events / "walk_across" / "events.txt");
   std::istringstream lines(log);
   int misses = 0;
   for (std::string line; std::getline(lines, line);) {
-    EXPECT_TRUE(std::regex_match(line, std::regex(R"(frame \d+ \d+\.\d\d s: (miss|false user|switch|floor) .*)")))
+    EXPECT_TRUE(std::regex_match(line, std::regex(R"(frame \d+ \d+\.\d\d s: (miss:|false user:|switch:|floor) .*)")))
         << line;
     misses += line.find(": miss: person 1, ") != std::string::npos;
   }

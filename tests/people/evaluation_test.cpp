@@ -23,8 +23,8 @@ struct SceneLimits {
 std::ostream& operator<<(std::ostream& out, const SceneLimits& limits) { return out << limits.scene; }
 
 // The floor, on every scene that shows one.
-constexpr double kMaxFloorAngle = 0.15;  // degrees
-constexpr double kMaxFloorOffset = 8.0;  // millimetres
+constexpr double kMaxFloorAngle = 0.04;  // degrees
+constexpr double kMaxFloorOffset = 2.0;  // millimetres
 
 class SceneEvaluation : public ::testing::TestWithParam<SceneLimits> {};
 

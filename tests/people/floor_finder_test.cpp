@@ -42,7 +42,70 @@ TEST_P(FloorFinderMountings, FindsTheFloorThroughNoiseAndPeople) {
 
 INSTANTIATE_TEST_SUITE_P(CameraHeightsAndTilts, FloorFinderMountings,
                          ::testing::Values(Mounting{500, 3}, Mounting{1200, 15}, Mounting{2000, 30},
-                                           Mounting{3000, 50}, Mounting{4000, 65}));
+                                           Mounting{3000, 50}, Mounting{4000, 65}, Mounting{3500, 75},
+                                           Mounting{2500, 80}, Mounting{3500, 85}));
+
+// Share of the picture within 30 mm of the true floor.
+double floorShare(const SyntheticRoom& room, const std::vector<uint16_t>& depth) {
+  int onFloor = 0;
+  for (int row = 0; row < room.projection().height(); ++row) {
+    for (int column = 0; column < room.projection().width(); ++column) {
+      const uint16_t z = depth[static_cast<size_t>(row) * room.projection().width() + column];
+      onFloor += z != 0 && std::fabs(room.floor().signedDistance(room.projection().realWorld(column, row, z))) < 30.0f;
+    }
+  }
+  return double(onFloor) / depth.size();
+}
+
+// A camera facing a wall sees the floor only as a strip along the bottom of the
+// picture, here a tenth of it; the wall is a plane as good as the floor, and
+// with the camera tilted up it faces the camera from above as a floor would.
+struct Strip {
+  float height;
+  float tilt;
+  float wall;
+};
+
+class FloorFinderStrips : public ::testing::TestWithParam<Strip> {};
+
+TEST_P(FloorFinderStrips, FindsAFloorSeenOnlyAsAStripInEveryFrame) {
+  SyntheticRoom room(320, 240, GetParam().height, GetParam().tilt);
+  room.addWall(GetParam().wall);
+  room.setNoise(1.5f);
+  FloorFinder finder(room.projection());
+  ASSERT_NEAR(floorShare(room, room.render()), 0.11, 0.02) << "share";
+  for (int frame = 0; frame < 10; ++frame) {
+    ASSERT_TRUE(finder.update(room.render().data())) << frame;
+    EXPECT_LT(angleBetween(finder.floor().normal, room.floor().normal), 0.5f) << frame;
+    EXPECT_LT(offsetError(finder.floor(), room.floor()), 20.0f) << frame;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CamerasFacingAWall, FloorFinderStrips,
+                         ::testing::Values(Strip{1500, 9, 3000}, Strip{2500, 30, 2250},
+                                           Strip{800, -5, 3400}));
+
+// Once the floor gives no readings (covered by something the sensor cannot
+// see), what lies within its band is the foot of the wall and people's shoes:
+// no floor.
+TEST(FloorFinder, TakesNeitherTheFootOfAWallNorShoesForTheFloor) {
+  SyntheticRoom room(320, 240, 2300, 20);
+  room.addWall(6500);
+  room.setNoise(1.5f);
+  room.people() = {{3800, 200}, {2500, -600}};
+  FloorFinder finder(room.projection());
+  ASSERT_TRUE(finder.update(room.render().data()));
+  for (int frame = 0; frame < 30; ++frame) {
+    std::vector<uint16_t> depth = room.render();
+    for (int row = 0; row < 240; ++row) {
+      for (int column = 0; column < 320; ++column) {
+        uint16_t& z = depth[static_cast<size_t>(row) * 320 + column];
+        if (z != 0 && room.floor().signedDistance(room.projection().realWorld(column, row, z)) < 30.0f) z = 0;
+      }
+    }
+    EXPECT_FALSE(finder.update(depth.data())) << frame;
+  }
+}
 
 TEST(FloorFinder, PrefersTheFloorToAWallThatFillsMoreOfThePicture) {
   // The floor shows in the lower quarter of the picture, the wall above it.

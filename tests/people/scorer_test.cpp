@@ -13,7 +13,7 @@ constexpr int kWidth = 8;
 const FloorPlane kFloor{{0, 1, 0}, {0, -2000, 0}};
 
 // Pictures of one row, a character a pixel: a digit is that label or person,
-// '.' is 0.
+// '.' is 0, 'A' 17.
 std::vector<uint16_t> row(const std::string& pixels) {
   std::vector<uint16_t> values;
   for (char c : pixels) values.push_back(c == '.' ? 0 : uint16_t(c - '0'));
@@ -52,11 +52,12 @@ TEST(Scorer, CountsMatchesMissesAndFalseUsers) {
   const Report report = score({{"1111....", "5555...."},    // a match
                                {"1111....", "....7777"},    // a miss and a false user
                                {"1.......", "5......."},    // too small to be found: neither
-                               {"11......", "........"}});  // just big enough: a miss
-  EXPECT_EQ(report.frames, 4u);
-  EXPECT_EQ(report.truthPeople, 3u);
+                               {"11......", "........"},    // just big enough: a miss
+                               {"1111....", "AAAA...."}});  // a label the trackers ignore: a miss
+  EXPECT_EQ(report.frames, 5u);
+  EXPECT_EQ(report.truthPeople, 4u);
   EXPECT_EQ(report.matches, 1u);
-  EXPECT_EQ(report.misses, 2u);
+  EXPECT_EQ(report.misses, 3u);
   EXPECT_EQ(report.falseUsers, 1u);
   EXPECT_EQ(report.switches, 0u);
   EXPECT_EQ(report.maxPeopleInView, 1);

@@ -1,38 +1,11 @@
 #include "camera_session.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
+#include "standard_error_file.h"
+
 namespace crowdscope::simcam::testing {
-
-namespace {
-
-// Runs `body` with this process's standard error going to a file, and returns
-// what was written there.
-template <class Body>
-std::string captureStandardError(const std::string& file, Body body) {
-  std::fflush(stderr);
-  const int saved = dup(STDERR_FILENO);
-  const int capture = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  dup2(capture, STDERR_FILENO);
-  body();
-  std::fflush(stderr);
-  dup2(saved, STDERR_FILENO);
-  close(capture);
-  close(saved);
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-}  // namespace
 
 CameraSession::CameraSession(const std::string& sceneText)
     : CameraSession(sceneText, [](const crowdscope::testing::PrivateRegistry&) {}) {}
@@ -45,9 +18,9 @@ CameraSession::CameraSession(const std::string& sceneText, const Prepare& prepar
   registry_.useInThisProcess();
   creationStatus_ = xnInit(&context_);
   if (creationStatus_ != XN_STATUS_OK) return;
-  errorOutput_ = captureStandardError(registry_.root() + "/stderr.txt", [this] {
-    creationStatus_ = xnCreateDepthGenerator(context_, &depth_, nullptr, nullptr);
-  });
+  const crowdscope::testing::StandardErrorFile errors(registry_.root() + "/stderr.txt");
+  creationStatus_ = xnCreateDepthGenerator(context_, &depth_, nullptr, nullptr);
+  errorOutput_ = errors.text();
 }
 
 CameraSession::~CameraSession() {

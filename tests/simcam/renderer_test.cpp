@@ -22,7 +22,9 @@ Scene facingAWall(float distance, float range = 8.0f) {
   scene.camera = {25.0f, 0, 0};
   scene.floor = false;
   scene.walls = {{{-50, distance}, {50, distance}, 50}};
-  scene.sensor = {true, 21, range};
+  scene.sensor.seed = 21;
+  scene.sensor.range = range;
+  scene.sensor.effects.distanceHoles = false;  // their own test counts them
   return scene;
 }
 
@@ -103,6 +105,7 @@ TEST(SensorModel, ReadingsGoMissingAlongDepthEdgesOnly) {
   scene.walls[0].to.x = 3;
   scene.floor = true;
   scene.people[0].path = {{{0, 2.5f}, 100}};
+  scene.sensor.effects.projectorShadow = false;  // a band of its own beside the person
   Renderer renderer(scene);
   Frame frame;
   renderer.render(1, 33333, frame);
@@ -178,21 +181,58 @@ TEST(GroundTruth, WholeInViewOnlyWhenNoPartReachesBeyondTheImage) {
 }
 
 // The loops built for AVX2 do the same arithmetic as the baseline ones.
+// Every kind of shape: bodies, tilted torsos, wheels, boxes carried.
 TEST(Renderer, SameFramesWithEveryInstructionSet) {
-  const Scene scene = loadSceneFile(CROWDSCOPE_SCENES_DIR "/crowd_16.yaml");
-  Renderer best(scene);
-  Renderer baseline(scene, InstructionSet::baseline);
-  if (best.instructionSet() == InstructionSet::baseline) GTEST_SKIP() << "this processor has no AVX2";
-  Frame wide, narrow;
-  for (std::uint32_t id = 1; id <= 300; id += 23) {
-    best.render(id, id * 33333ull, wide);
-    baseline.render(id, id * 33333ull, narrow);
-    ASSERT_EQ(wide.depth, narrow.depth) << "frame " << id;
-    ASSERT_EQ(wide.personIds, narrow.personIds) << "frame " << id;
-    ASSERT_EQ(wide.people.size(), narrow.people.size()) << "frame " << id;
-    for (std::size_t i = 0; i < wide.people.size(); ++i) {
-      EXPECT_EQ(std::memcmp(&wide.people[i], &narrow.people[i], sizeof(PersonTruth)), 0) << "frame " << id;
+  for (const char* file : {"crowd_16.yaml", "suitcase.yaml", "wheelchair.yaml", "standing_from_the_first_frame.yaml"}) {
+    SCOPED_TRACE(file);
+    const Scene scene = loadSceneFile(std::string(CROWDSCOPE_SCENES_DIR) + "/" + file);
+    Renderer best(scene);
+    Renderer baseline(scene, InstructionSet::baseline);
+    if (best.instructionSet() == InstructionSet::baseline) GTEST_SKIP() << "this processor has no AVX2";
+    Frame wide, narrow;
+    for (std::uint32_t id = 1; id <= 300; id += 23) {
+      best.render(id, id * 33333ull, wide);
+      baseline.render(id, id * 33333ull, narrow);
+      ASSERT_EQ(wide.depth, narrow.depth) << "frame " << id;
+      ASSERT_EQ(wide.personIds, narrow.personIds) << "frame " << id;
+      ASSERT_EQ(wide.people.size(), narrow.people.size()) << "frame " << id;
+      for (std::size_t i = 0; i < wide.people.size(); ++i) {
+        EXPECT_EQ(std::memcmp(&wide.people[i], &narrow.people[i], sizeof(PersonTruth)), 0) << "frame " << id;
+      }
     }
+  }
+}
+
+std::uint64_t fnv1a(const std::vector<std::uint16_t>& values) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (std::uint16_t v : values) {
+    hash = (hash ^ (v & 0xffu)) * 1099511628211ull;
+    hash = (hash ^ (v >> 8)) * 1099511628211ull;
+  }
+  return hash;
+}
+
+// The rooms of the ready-made scenes, with the sensor effects added since
+// switched off, read as they did before those effects existed (the figures were
+// taken from the renderer of that time). People are left out: their bodies have
+// their own tests.
+TEST(Renderer, OldScenesWithTheNewEffectsOffReadAsBefore) {
+  const struct {
+    const char* scene;
+    std::uint32_t frame;
+    std::uint64_t depthHash;
+  } cases[] = {
+      {"empty_room_noise.yaml", 1, 0xe7ee87a64990eb5b},  {"empty_room_noise.yaml", 77, 0xc18abc9d598c6c95},
+      {"low_tilted_camera.yaml", 77, 0x88d4a9796094dbd5}, {"high_steep_camera.yaml", 300, 0xf9948d195781cb30},
+      {"default.yaml", 77, 0xa6283a08945010a5},
+  };
+  for (const auto& c : cases) {
+    Scene scene = loadSceneFile(std::string(CROWDSCOPE_SCENES_DIR) + "/" + c.scene);
+    scene.people.clear();
+    scene.sensor.effects = {false, false, false, false, false, false};
+    Frame frame;
+    Renderer(scene).render(c.frame, c.frame * 1000000ull / 30, frame);
+    EXPECT_EQ(fnv1a(frame.depth), c.depthHash) << c.scene << ", frame " << c.frame;
   }
 }
 

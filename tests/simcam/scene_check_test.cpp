@@ -72,7 +72,22 @@ INSTANTIATE_TEST_SUITE_P(
                       "person 2 walks through pillars[0] at 1.20 s, at [-0.44, 4.00]"},
         CollisionCase{"AroundAPillar",
                       "pillars: [{center: [0, 4], radius: 0.3}]\n"
-                      "people: [{id: 2, path: [[-2, 3.4], [2, 3.4]]}]\n", ""}),
+                      "people: [{id: 2, path: [[-2, 3.4], [2, 3.4]]}]\n", ""},
+        // What people push and roll along: the person stops short of the wall,
+        // the pushchair does not; a suitcase behind meets the one who follows.
+        CollisionCase{"PushchairIntoAWall",
+                      "walls: [{from: [-4, 4], to: [4, 4]}]\n"
+                      "people: [{id: 5, carries: pushchair, path: [[0, 0], [0, 3.3]]}]\n",
+                      "person 5 walks through walls[0] at 2.13 s, at [0.00, 3.66]"},
+        CollisionCase{"SuitcaseBeforeTheNextInTheQueue",
+                      "people:\n"
+                      "  - {id: 1, carries: suitcase, leave: 9, path: [{at: [0, 3], face: 90}]}\n"
+                      "  - {id: 2, speed: 1, path: [[-3, 3], [-0.5, 3]]}\n",
+                      "people 1 and 2 walk through each other at 1.87 s, at [-0.92, 3.00]"},
+        CollisionCase{"WheelchairBesideAPillar",
+                      "pillars: [{center: [0, 4], radius: 0.3}]\n"
+                      "people: [{id: 2, carries: wheelchair, path: [[-2, 3.3], [2, 3.3]]}]\n",
+                      "person 2 walks through pillars[0] at 1.27 s, at [-0.27, 3.30]"}),
     CaseName());
 
 TEST(SceneCheck, ReportsEachPairOnceEarliestFirst) {

@@ -21,16 +21,28 @@ struct PersonLine {
   double floor[3] = {}, projective[3] = {}, world[3] = {};
   std::uint32_t pixels = 0, silhouette = 0;
   int whole = 0;
+  double height = 0;
+  std::uint32_t carried = 0;
+};
+
+struct FloorLine {
+  double normal[3] = {}, point[3] = {};
+
+  // Of a real-world point, mm.
+  double heightOf(const XnPoint3D& p) const {
+    return normal[0] * (p.X - point[0]) + normal[1] * (p.Y - point[1]) + normal[2] * (p.Z - point[2]);
+  }
 };
 
 struct TruthFrame {
   std::uint64_t timestamp = 0;
-  std::uint32_t floorPixels = 0;
+  std::uint32_t floorPixels = 0, movedPixels = 0;
   std::vector<PersonLine> people;
+  FloorLine floor;  // the last floor line before the frame
 };
 
 struct Truth {
-  double floorNormal[3] = {}, floorPoint[3] = {};
+  std::vector<FloorLine> floors;  // in the order of the file
   std::map<std::uint32_t, TruthFrame> frames;
 };
 
@@ -39,18 +51,22 @@ Truth readTruth(const std::string& path) {
   std::ifstream in(path);
   std::string line, word;
   std::getline(in, line);
-  EXPECT_EQ(line, "crowdscope-simcam-truth 2");
+  EXPECT_EQ(line, "crowdscope-simcam-truth 3");
   std::uint32_t frameId = 0;
   while (std::getline(in, line)) {
     std::istringstream fields(line);
     fields >> word;
     if (word == "floor") {
-      for (double& v : truth.floorNormal) fields >> v;
-      for (double& v : truth.floorPoint) fields >> v;
+      FloorLine floor;
+      for (double& v : floor.normal) fields >> v;
+      for (double& v : floor.point) fields >> v;
+      truth.floors.push_back(floor);
     } else if (word == "frame") {
       std::size_t people = 0;
       TruthFrame frame;
-      fields >> frameId >> frame.timestamp >> frame.floorPixels >> people;
+      fields >> frameId >> frame.timestamp >> frame.floorPixels >> people >> frame.movedPixels;
+      EXPECT_FALSE(truth.floors.empty()) << "a frame before the first floor line";
+      if (!truth.floors.empty()) frame.floor = truth.floors.back();
       truth.frames[frameId] = frame;
     } else if (word == "person") {
       PersonLine person;
@@ -58,7 +74,7 @@ Truth readTruth(const std::string& path) {
       for (double& v : person.floor) fields >> v;
       for (double& v : person.projective) fields >> v;
       for (double& v : person.world) fields >> v;
-      fields >> person.pixels >> person.silhouette >> person.whole;
+      fields >> person.pixels >> person.silhouette >> person.whole >> person.height >> person.carried;
       truth.frames[frameId].people.push_back(person);
     }
     EXPECT_FALSE(fields.fail()) << "unreadable truth line: " << line;
@@ -166,12 +182,52 @@ TEST(GroundTruth, AgreesWithTheDeliveredFrames) {
       EXPECT_NEAR(person.world[2], world.Z, 0.5);
 
       // The floor point lies on the floor, below the visible body.
-      const double* n = truth.floorNormal;
-      const double* q = truth.floorPoint;
       const double* f = person.floor;
-      EXPECT_NEAR(n[0] * (f[0] - q[0]) + n[1] * (f[1] - q[1]) + n[2] * (f[2] - q[2]), 0.0, 1.0);
+      EXPECT_NEAR(frame->second.floor.heightOf({float(f[0]), float(f[1]), float(f[2])}), 0.0, 1.0);
       EXPECT_NEAR(f[0], world.X, 250.0);
     }
+  }
+}
+
+// A camera knocked at 0.2 s turns by the bump's angle: the truth gives the new
+// floor from the first frame after it, and the readings lie on the floor of
+// their frame.
+TEST(GroundTruth, FollowsTheFloorOfABumpedCamera) {
+  const TemporaryFolder folder;
+  const std::string truthPath = folder.path() + "/truth.txt";
+  CameraSession camera("camera: {height: 2.3, tilt: 20, bumps: [{time: 0.2, tilt: 4}]}\n"
+                       "sensor: {model: off}\n"
+                       "pacing: unpaced\n"
+                       "truth: {path: " + truthPath + "}\n");
+  ASSERT_EQ(camera.creationStatus(), XN_STATUS_OK) << statusText(camera.creationStatus());
+  ASSERT_EQ(camera.start(), XN_STATUS_OK);
+  std::map<XnUInt32, std::vector<XnPoint3D>> readings;  // real-world points of each frame's lowest row
+  for (int n = 0; n < 10; ++n) {
+    ASSERT_EQ(camera.waitForFrame(), XN_STATUS_OK);
+    const XnDepthPixel* map = xnGetDepthMap(camera.depth());
+    std::vector<XnPoint3D> row;
+    for (int column = 0; column < 640; column += 8) {
+      row.push_back({float(column), 479.0f, float(map[479 * 640 + column])});
+    }
+    std::vector<XnPoint3D> world(row.size());
+    ASSERT_EQ(xnConvertProjectiveToRealWorld(camera.depth(), XnUInt32(row.size()), row.data(), world.data()),
+              XN_STATUS_OK);
+    readings[xnGetFrameID(camera.depth())] = world;
+  }
+  ASSERT_EQ(xnStopGeneratingAll(camera.context()), XN_STATUS_OK);
+
+  const Truth truth = readTruth(truthPath);
+  ASSERT_EQ(truth.floors.size(), 2u);
+  const double* before = truth.floors[0].normal;
+  const double* after = truth.floors[1].normal;
+  const double cosine = before[0] * after[0] + before[1] * after[1] + before[2] * after[2];
+  EXPECT_NEAR(std::acos(std::min(cosine, 1.0)) * 180 / M_PI, 4.0, 0.01);
+  for (const auto& [id, points] : readings) {
+    SCOPED_TRACE("frame " + std::to_string(id));
+    const TruthFrame& frame = truth.frames.at(id);
+    const FloorLine& expected = truth.floors[id * 1000000ull / 30 >= 200000 ? 1 : 0];
+    EXPECT_EQ(frame.floor.normal[1], expected.normal[1]);
+    for (const XnPoint3D& point : points) EXPECT_NEAR(frame.floor.heightOf(point), 0.0, 5.0);
   }
 }
 

@@ -91,6 +91,14 @@ void PrivateRegistry::useInThisProcess() const {
   setenv("OPEN_NI_INSTALL_PATH", root_.c_str(), 1);
 }
 
+void PrivateRegistry::add(const std::string& library, const std::string& configDir) const {
+  registerModule(root_, library, configDir);
+}
+
+void PrivateRegistry::addOpenNiRecorder() const {
+  for (const char* library : {"/usr/lib/libnimRecorder.so.0", "/usr/lib/libnimCodecs.so.0"}) add(library, "/etc/openni");
+}
+
 void PrivateRegistry::linkSceneFile(const std::string& sceneFile) const {
   const fs::path link = cameraConfigDir_ + "/scene.yaml";
   fs::remove(link);
@@ -99,5 +107,19 @@ void PrivateRegistry::linkSceneFile(const std::string& sceneFile) const {
 
 std::string simulatedCameraModulePath() { return CROWDSCOPE_SIMCAM_MODULE; }
 std::string peopleModulePath() { return CROWDSCOPE_PEOPLE_MODULE; }
+std::string openNi2BridgeModulePath() { return CROWDSCOPE_OPENNI2_MODULE; }
+std::string freenectBridgeModulePath() { return CROWDSCOPE_FREENECT_MODULE; }
+std::string absentCameraModulePath() { return CROWDSCOPE_ABSENT_CAMERA_MODULE; }
+
+std::vector<std::string> sensorFaultsEnvironment(const std::vector<std::string>& settings) {
+  // The sanitizers want to come first among the libraries; here they cannot.
+  const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+  std::vector<std::string> environment{
+      std::string("LD_PRELOAD=") + CROWDSCOPE_SENSOR_FAULTS_PRELOAD,
+      std::string("ASAN_OPTIONS=") + (sanitizerOptions != nullptr ? sanitizerOptions : "") +
+          ":verify_asan_link_order=0"};
+  environment.insert(environment.end(), settings.begin(), settings.end());
+  return environment;
+}
 
 }  // namespace crowdscope::testing

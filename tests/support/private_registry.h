@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace crowdscope::testing {
 
@@ -36,6 +37,10 @@ class PrivateRegistry {
   // Points this process's OpenNI at the registry (for xnInit in-process).
   void useInThisProcess() const;
 
+  // Registers another module, with its config folder (none when empty).
+  void add(const std::string& library, const std::string& configDir = "") const;
+  // Registers OpenNI's own recorder and depth codecs, as Debian's libopenni0 does.
+  void addOpenNiRecorder() const;
   // Makes the camera's scene file a symbolic link to sceneFile (made absolute),
   // as scripts/with-simulated-camera does: the camera reads the user's file in
   // place and names it, not the link, in its errors. Before the camera is opened.
@@ -49,5 +54,13 @@ class PrivateRegistry {
 // Build-tree paths of the project's modules and programs.
 std::string simulatedCameraModulePath();
 std::string peopleModulePath();
+std::string openNi2BridgeModulePath();
+std::string freenectBridgeModulePath();
+// A camera driver module that never finds its device.
+std::string absentCameraModulePath();
+
+// Environment entries for a tracker that load the sensor faults of
+// sensor_faults_preload.cpp, with its settings ("NAME=value") added.
+std::vector<std::string> sensorFaultsEnvironment(const std::vector<std::string>& settings);
 
 }  // namespace crowdscope::testing

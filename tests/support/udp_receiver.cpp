@@ -55,6 +55,11 @@ DatagramCollector::~DatagramCollector() {
   if (thread_.joinable()) thread_.join();
 }
 
+std::size_t DatagramCollector::count() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return received_.size();
+}
+
 std::vector<Datagram> DatagramCollector::stop() {
   stopping_ = true;
   if (thread_.joinable()) thread_.join();

@@ -44,6 +44,9 @@ class DatagramCollector {
 
   std::string portText() const { return receiver_.portText(); }
 
+  // How many datagrams have come so far.
+  std::size_t count();
+
   // Stops receiving once nothing more has come for a moment; every datagram
   // received, in arrival order.
   std::vector<Datagram> stop();

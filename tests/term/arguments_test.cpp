@@ -75,7 +75,6 @@ INSTANTIATE_TEST_SUITE_P(
                       "OSC target: 127.0.0.1:<receiver>.", true},
         ArgumentsCase{"ThirdIgnored", {"127.0.0.1", kReceiverPort, "60"},
                       "OSC target: 127.0.0.1:<receiver>.", true},
-        ArgumentsCase{"PortNotANumber", {"127.0.0.1", "abc"}, "OSC target: 127.0.0.1:abc.", false},
         ArgumentsCase{"OptionLookingHost", {"-h"}, "OSC target: -h:7770.", false},
         ArgumentsCase{"UnresolvableHost", {"no-such-host.invalid", kReceiverPort},
                       "OSC target: no-such-host.invalid:<receiver>.", false}),

@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,7 +28,31 @@ int millisecondsLeft(Clock::time_point deadline) {
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
-[[noreturn]] void runChild(const std::string& program, const ProcessOptions& options) {
+[[noreturn]] void fail_child(const char* what) {
+  const std::string line = std::string("test child: cannot ") + what + "\n";
+  const ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
+  (void)ignored;
+  _exit(126);
+}
+
+// /etc/resolv.conf replaced for this process alone.
+void use_resolver_configuration(const std::string& file) {
+  if (unshare(CLONE_NEWNS) != 0) fail_child("make a mount namespace");
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) fail_child("make mounts private");
+  if (mount(file.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0) fail_child("bind /etc/resolv.conf");
+}
+
+[[noreturn]] void runChild(const std::string& program, const ProcessOptions& options, int outputPipe) {
+  // No core files from the signals that make them.
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  if (!options.resolverConfiguration.empty()) use_resolver_configuration(options.resolverConfiguration);
+  if (options.output == StandardOutput::Pipe) {
+    dup2(outputPipe, STDOUT_FILENO);
+    close(outputPipe);
+  } else if (options.output == StandardOutput::Closed) {
+    close(STDOUT_FILENO);
+  }
   if (options.input == StandardInput::DevNull) {
     const int devNull = open("/dev/null", O_RDONLY);
     dup2(devNull, STDIN_FILENO);
@@ -41,6 +68,7 @@ int millisecondsLeft(Clock::time_point deadline) {
     raise(SIGINT);
   }
   setenv("OPEN_NI_INSTALL_PATH", options.openNiInstallPath.c_str(), 1);
+  for (const std::string& entry : options.environment) putenv(const_cast<char*>(entry.c_str()));
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& argument : options.arguments) {
     argv.push_back(const_cast<char*>(argument.c_str()));
@@ -64,9 +92,24 @@ TerminalProcess::TerminalProcess(const std::string& program, const ProcessOption
   settings.c_cc[VTIME] = 0;
   cfsetspeed(&settings, B38400);
   winsize size{24, 200, 0, 0};
+  int pipeEnds[2] = {-1, -1};
+  if (options.output == StandardOutput::Pipe) {
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    // One page fills within a few seconds of status lines.
+    fcntl(pipeEnds[1], F_SETPIPE_SZ, 4096);
+  }
   pid_ = forkpty(&master_, nullptr, &settings, &size);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
-  if (pid_ == 0) runChild(program, options);
+  if (pid_ == 0) runChild(program, options, pipeEnds[1]);
+  if (options.output == StandardOutput::Pipe) {
+    close(pipeEnds[1]);
+    outputPipe_ = pipeEnds[0];
+  }
+}
+
+void TerminalProcess::closeOutputPipe() {
+  if (outputPipe_ >= 0) close(outputPipe_);
+  outputPipe_ = -1;
 }
 
 TerminalProcess::~TerminalProcess() {
@@ -75,6 +118,7 @@ TerminalProcess::~TerminalProcess() {
     waitpid(pid_, nullptr, 0);
   }
   close(master_);
+  closeOutputPipe();
 }
 
 TerminalProcess::Read TerminalProcess::readSome(int timeoutMilliseconds) {

@@ -17,10 +17,21 @@ enum class StandardInput {
   Closed,    // no descriptor 0 at all
 };
 
+enum class StandardOutput {
+  Terminal,  // the pseudo-terminal, like standard error
+  Pipe,      // a pipe of one page that the test reads, or not, at will
+  Closed,    // no descriptor 1 at all
+};
+
 struct ProcessOptions {
   std::vector<std::string> arguments;  // after the program name
   std::string openNiInstallPath;       // OPEN_NI_INSTALL_PATH of the child
+  std::vector<std::string> environment;  // more of the child's environment, "NAME=value"
   StandardInput input = StandardInput::Terminal;
+  StandardOutput output = StandardOutput::Terminal;
+  // When set: the child runs in a mount namespace of its own in which this file
+  // is /etc/resolv.conf (needs root).
+  std::string resolverConfiguration;
   // Starts the child with a SIGINT already pending but blocked, so it arrives
   // the moment the program lets it through (its handler's installation).
   bool interruptPendingAtStart = false;
@@ -52,6 +63,12 @@ class TerminalProcess {
 
   const std::string& output() const { return output_; }
 
+  // The read end of standard output's pipe (StandardOutput::Pipe), and closing it.
+  int outputPipe() const { return outputPipe_; }
+  void closeOutputPipe();
+
+  pid_t pid() const { return pid_; }
+
  private:
   enum class Read { Data, Nothing, End };
   // Reads what arrives within the time-out.
@@ -59,6 +76,7 @@ class TerminalProcess {
 
   pid_t pid_ = -1;
   int master_ = -1;
+  int outputPipe_ = -1;
   bool exited_ = false;
   std::string output_;
 };

@@ -16,6 +16,7 @@ namespace {
 
 using crowdscope::testing::ChildProcess;
 using crowdscope::testing::Pixel;
+using crowdscope::testing::Placement;
 using crowdscope::testing::Screenshot;
 using crowdscope::testing::waitUntil;
 using crowdscope::testing::Window;
@@ -29,10 +30,10 @@ constexpr Pixel kBlue{0, 0, 255};
 
 class WindowLifecycleTest : public ::testing::Test {
  protected:
-  void start(const std::string& frameRate) {
+  void start(const std::string& frameRate, bool moveToCorner = true) {
     probe_.emplace(LIFECYCLE_PROBE, std::vector<std::string>{frameRate},
                    std::vector<std::string>{"DISPLAY=" + server_.display()});
-    const auto found = client_.waitForWindow("lifecycle probe", kPatience);
+    const auto found = client_.waitForWindow("lifecycle probe", kPatience, moveToCorner);
     ASSERT_TRUE(found) << probe_->errors();
     window_ = *found;
     ASSERT_TRUE(probe_->waitForOutput("drawn", kPatience));
@@ -143,6 +144,56 @@ TEST_F(WindowLifecycleTest, FullScreenCoversTheScreenAndComesBackToTheRequestedS
     return output.rfind("drawn 320x240\n") > output.rfind("drawn 1600x1200\n");
   })) << probe_->output();
 }
+
+// With a window manager it places the window and makes it full screen; without
+// one nobody does, and the toolkit does both itself.
+class WindowPlacementTest : public WindowLifecycleTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    if (!GetParam()) return;
+    windowManager_.emplace("/usr/bin/openbox", std::vector<std::string>{},
+                           std::vector<std::string>{"DISPLAY=" + server_.display()});
+    ASSERT_TRUE(waitUntil(kPatience, [&] { return client_.windowManagerRunning(); })) << windowManager_->errors();
+  }
+
+  std::optional<ChildProcess> windowManager_;
+};
+
+TEST_P(WindowPlacementTest, OpensWhollyOnTheScreenAndFullScreenCoversItExactly) {
+  start("30", false);
+  const int screenWidth = client_.screenWidth();
+  const int screenHeight = client_.screenHeight();
+  const Placement opened = client_.placement(window_);
+  EXPECT_EQ(opened.width, 320);
+  EXPECT_EQ(opened.height, 240);
+  EXPECT_GE(opened.x - opened.border, 0);
+  EXPECT_GE(opened.y - opened.border, 0);
+  EXPECT_LE(opened.x + opened.width + opened.border, screenWidth);
+  EXPECT_LE(opened.y + opened.height + opened.border, screenHeight);
+
+  client_.typeKey(window_, XK_F, true);
+  ASSERT_TRUE(waitUntil(kPatience, [&] { return printed("drawn 1600x1200"); })) << probe_->output();
+  const Placement full = client_.placement(window_);
+  EXPECT_EQ(full.x, 0);
+  EXPECT_EQ(full.y, 0);
+  EXPECT_EQ(full.width, screenWidth);
+  EXPECT_EQ(full.height, screenHeight);
+  EXPECT_EQ(full.border, 0);
+
+  client_.typeKey(window_, XK_F, true);
+  ASSERT_TRUE(waitUntil(kPatience, [&] {
+    const std::string output = probe_->output();
+    return output.rfind("drawn 320x240\n") > output.rfind("drawn 1600x1200\n");
+  })) << probe_->output();
+  const Placement back = client_.placement(window_);
+  EXPECT_EQ(back.x, opened.x);
+  EXPECT_EQ(back.y, opened.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowPlacementTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& manager) {
+                           return manager.param ? "Openbox" : "None";
+                         });
 
 TEST_F(WindowLifecycleTest, ClosingTheWindowRunsTheExitHookAndEndsWithStatusZero) {
   start("30");

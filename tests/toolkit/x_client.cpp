@@ -74,23 +74,69 @@ std::string XClient::title(Window window) {
 
 bool XClient::anyWindowMapped() { return !topLevelWindows().empty(); }
 
+std::optional<Window> XClient::findTitled(Window parent, const std::string& windowTitle, int depth) {
+  if (title(parent) == windowTitle) return parent;
+  if (depth == 0) return std::nullopt;
+  Window root = 0;
+  Window grandparent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  std::optional<Window> found;
+  if (XQueryTree(display_, parent, &root, &grandparent, &children, &count)) {
+    for (unsigned i = 0; i < count && !found; ++i) found = findTitled(children[i], windowTitle, depth - 1);
+    XFree(children);
+  }
+  return found;
+}
+
 std::optional<Window> XClient::waitForWindow(const std::string& windowTitle,
-                                             std::chrono::milliseconds timeout) {
+                                             std::chrono::milliseconds timeout, bool moveToCorner) {
   std::optional<Window> found;
   waitUntil(timeout, [&] {
+    // A window manager puts the window into a frame of its own.
     for (const Window window : topLevelWindows()) {
-      if (title(window) == windowTitle) found = window;
+      if (!found) found = findTitled(window, windowTitle, 2);
     }
     return found.has_value();
   });
-  if (found) {
-    // Without a window manager nobody places the window, and a window partly
-    // off the screen cannot be read back: put it in the screen's corner.
+  if (found && moveToCorner) {
+    // A window partly off the screen cannot be read back, such as one made
+    // larger in the middle of the screen: the corner leaves it room.
     XMoveWindow(display_, *found, 0, 0);
     XSync(display_, False);
   }
   return found;
 }
+
+Placement XClient::placement(Window window) {
+  Placement placement;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display_, window, &attributes)) return placement;
+  Window child = 0;
+  XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &placement.x, &placement.y, &child);
+  placement.width = attributes.width;
+  placement.height = attributes.height;
+  placement.border = attributes.border_width;
+  return placement;
+}
+
+bool XClient::windowManagerRunning() {
+  const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long left = 0;
+  unsigned char* data = nullptr;
+  const bool running = XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &count, &left, &data) == Success &&
+                       count == 1;
+  if (data != nullptr) XFree(data);
+  return running;
+}
+
+int XClient::screenWidth() { return DisplayWidth(display_, DefaultScreen(display_)); }
+
+int XClient::screenHeight() { return DisplayHeight(display_, DefaultScreen(display_)); }
 
 Screenshot XClient::capture(Window window) {
   Screenshot shot;

@@ -31,6 +31,12 @@ struct Screenshot {
   int count(const Pixel& colour, int x0, int y0, int x1, int y1) const;
 };
 
+// Where a window's inside lies on the screen, and its border.
+struct Placement {
+  int x = 0, y = 0, width = 0, height = 0;
+  int border = 0;
+};
+
 class XClient {
  public:
   explicit XClient(const std::string& display);
@@ -38,9 +44,16 @@ class XClient {
   XClient(const XClient&) = delete;
   XClient& operator=(const XClient&) = delete;
 
-  // The mapped top-level window with that title, once there is one, moved to
-  // the screen's top-left corner.
-  std::optional<Window> waitForWindow(const std::string& title, std::chrono::milliseconds timeout);
+  // The mapped window with that title (in a window manager's frame or not),
+  // once there is one, moved to the screen's top-left corner unless asked to
+  // leave it where it opened.
+  std::optional<Window> waitForWindow(const std::string& title, std::chrono::milliseconds timeout,
+                                      bool moveToCorner = true);
+  Placement placement(Window window);
+  // Whether an EWMH window manager runs on the display.
+  bool windowManagerRunning();
+  int screenWidth();
+  int screenHeight();
   // Whether any top-level window is mapped at all.
   bool anyWindowMapped();
   std::string title(Window window);
@@ -58,6 +71,7 @@ class XClient {
 
  private:
   std::vector<Window> topLevelWindows();
+  std::optional<Window> findTitled(Window parent, const std::string& title, int depth);
   _XDisplay* display_ = nullptr;
 };
 

@@ -150,8 +150,8 @@ TEST(SceneGeneratorCommand, SaysWhatIsWrong) {
 // Every frame (CROWDSCOPE_EVERY_FRAME set) or every half second of each scene.
 int framesBetweenSamples() { return std::getenv("CROWDSCOPE_EVERY_FRAME") != nullptr ? 1 : simcam::kFramesPerSecond / 2; }
 
-// Renders a scene as the camera does, writing its truth for every few samples,
-// and checks the truth read back against the frames; says who was never seen.
+// Renders a scene as the camera does, writing its truth every 2 s, and checks
+// the truth read back against the frames; says who was never seen.
 void checkScene(const fs::path& path) {
   SCOPED_TRACE(path.filename().string());
   const simcam::Scene scene = simcam::loadSceneFile(path.string());
@@ -170,14 +170,15 @@ void checkScene(const fs::path& path) {
 
   const auto frames = static_cast<std::uint32_t>(length * simcam::kFramesPerSecond);
   const int step = framesBetweenSamples();
-  for (std::uint32_t id = 1, sample = 0; id <= frames; id += step, ++sample) {
+  constexpr std::uint32_t framesBetweenTruth = 2 * simcam::kFramesPerSecond;
+  for (std::uint32_t id = 1; id <= frames; id += step) {
     simcam::Frame frame;
     renderer.render(id, std::uint64_t{id} * 1000000 / simcam::kFramesPerSecond, frame);
     for (const simcam::PersonTruth& person : frame.people) {
       ASSERT_TRUE(mostPixels.count(person.id)) << "frame " << id << " shows person " << person.id << ", not in the scene";
       mostPixels[person.id] = std::max(mostPixels[person.id], person.pixels);
     }
-    if (sample % 4 == 0) {
+    if ((id - 1) % framesBetweenTruth == 0) {
       writer.write(frame);
       written.push_back(std::move(frame));
     }

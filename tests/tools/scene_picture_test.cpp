@@ -43,9 +43,10 @@ TEST(ScenePicture, WritesDepthBesideTruthForEachTime) {
                                        "people:\n  - path: [{at: [0, 3], wait: 5}]\n"
                                        "walls:\n  - {from: [-4, 6], to: [4, 6]}\n");
   const std::string out = folder.path() + "/pictures/new";  // made by the command
-  const PictureRun run = picture({"-o", out, scene, "0.5", "1"});
+  const PictureRun run = picture({"-o", out, scene, "0.5", "1:2:0.5"});
   ASSERT_EQ(run.exitStatus, 0) << run.errors;
-  EXPECT_EQ(run.output, out + "/walk-t0.50.png\n" + out + "/walk-t1.00.png\n");
+  EXPECT_EQ(run.output, out + "/walk-t0.50.png\n" + out + "/walk-t1.00.png\n" + out + "/walk-t1.50.png\n" + out +
+                            "/walk-t2.00.png\n");
 
   using namespace pictures;
   const Image image = readPng(out + "/walk-t1.00.png");
@@ -71,6 +72,9 @@ TEST(ScenePicture, SaysWhatIsWrong) {
       {{"-o"}, 2, "usage: crowdscope-scene-picture"},
       {{good, "soon"}, 2, "crowdscope-scene-picture: TIME must be seconds"},
       {{good, "-1"}, 2, "crowdscope-scene-picture: TIME must be seconds"},
+      {{good, "2:1:0.5"}, 2, "crowdscope-scene-picture: TIME must be seconds"},
+      {{good, "1:2:0"}, 2, "crowdscope-scene-picture: TIME must be seconds"},
+      {{good, "1:2"}, 2, "crowdscope-scene-picture: TIME must be seconds"},
       {{bad, "1"}, 1, "crowdscope-scene-picture: " + bad + ":2: camera.height: expected a number"},
       {{folder.path() + "/none.yaml", "1"}, 1, "crowdscope-scene-picture: " + folder.path() + "/none.yaml: cannot open"},
       {{"-o", good, good, "1"}, 1, "crowdscope-scene-picture: " + good + ": cannot make the folder"},

@@ -11,42 +11,50 @@ namespace crowdscope::evaluate {
 namespace fs = std::filesystem;
 namespace {
 
-std::string withoutExtension(const fs::path& path) { return (path.parent_path() / path.stem()).generic_string(); }
-
 std::string below(const std::string& folder, const std::string& name) {
   return folder.empty() ? "" : (fs::path(folder) / name).string();
+}
+
+// The longest folder that holds all the paths (absolute, normal).
+fs::path commonFolder(const std::vector<fs::path>& paths) {
+  fs::path common = paths.front().parent_path();
+  for (const fs::path& path : paths) {
+    while (path.lexically_relative(common).begin()->string() == "..") common = common.parent_path();
+  }
+  return common;
 }
 
 }  // namespace
 
 std::vector<SceneFile> findScenes(const std::vector<std::string>& paths) {
-  std::vector<SceneFile> scenes;
+  std::vector<std::string> files;
   for (const std::string& given : paths) {
-    const fs::path path(given);
     std::error_code error;
-    if (fs::is_regular_file(path, error)) {
-      scenes.push_back({withoutExtension(path.lexically_normal()), given});
+    if (fs::is_regular_file(given, error)) {
+      files.push_back(given);
       continue;
     }
-    if (!fs::is_directory(path, error)) throw std::runtime_error("no scene file or folder " + given);
-    const fs::path folder = path.lexically_normal();
-    const std::string folderName = (folder.filename().empty() ? folder.parent_path() : folder).filename().string();
-    size_t found = 0;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(path)) {
-      if (!entry.is_regular_file() || entry.path().extension() != ".yaml") continue;
-      const fs::path relative = entry.path().lexically_relative(path);
-      scenes.push_back({withoutExtension(fs::path(folderName) / relative), entry.path().string()});
-      ++found;
+    if (!fs::is_directory(given, error)) throw std::runtime_error("no scene file or folder " + given);
+    const size_t before = files.size();
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(given)) {
+      if (entry.is_regular_file() && entry.path().extension() == ".yaml") files.push_back(entry.path().string());
     }
-    if (found == 0) throw std::runtime_error("no scene files (.yaml) in " + given);
+    if (files.size() == before) throw std::runtime_error("no scene files (.yaml) in " + given);
+  }
+
+  std::vector<fs::path> absolute;
+  for (const std::string& file : files) absolute.push_back(fs::absolute(file).lexically_normal());
+  const fs::path common = commonFolder(absolute);
+  std::vector<SceneFile> scenes;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const fs::path relative = absolute[i].lexically_relative(common);
+    scenes.push_back({(relative.parent_path() / relative.stem()).generic_string(), files[i]});
   }
   std::sort(scenes.begin(), scenes.end(), [](const SceneFile& a, const SceneFile& b) { return a.name < b.name; });
-  for (size_t i = 1; i < scenes.size(); ++i) {
-    if (scenes[i].name == scenes[i - 1].name) {
-      throw std::runtime_error("two scenes named " + scenes[i].name + ": " + scenes[i - 1].path + " and " +
-                               scenes[i].path);
-    }
-  }
+  // The same file given twice is evaluated once.
+  scenes.erase(std::unique(scenes.begin(), scenes.end(),
+                           [](const SceneFile& a, const SceneFile& b) { return a.name == b.name; }),
+               scenes.end());
   return scenes;
 }
 

@@ -11,14 +11,14 @@
 namespace crowdscope::evaluate {
 
 struct SceneFile {
-  std::string name;  // for the table and for files written about it: "scenes/crowd_16"
+  std::string name;  // for the table and for files written about it: "situations/broad_people"
   std::string path;
 };
 
 // A file stands for itself; a folder for every .yaml file in it and in its
-// folders, named by the folder's own name and the path below it. Sorted by
-// name. Throws std::runtime_error for a path that is neither, a folder without
-// scenes, or two scenes of one name.
+// folders. Each scene is named by its path below the folder that holds them
+// all, without ".yaml". Sorted by name, each file once. Throws
+// std::runtime_error for a path that is neither, or a folder without scenes.
 std::vector<SceneFile> findScenes(const std::vector<std::string>& paths);
 
 struct SceneOutcome {

@@ -57,7 +57,6 @@ void printCorpusReport(const std::vector<SceneOutcome>& outcomes, int jobs, std:
 
   Report total;
   std::vector<double> motas;
-  const SceneOutcome* worst = nullptr;
   int evaluated = 0, crowds = 0, crowdsBelow = 0, others = 0, othersBelow = 0;
   int floorScenes = 0, lateScenes = 0;
   double weightedMicroseconds = 0, maxMicroseconds = 0;
@@ -84,7 +83,6 @@ void printCorpusReport(const std::vector<SceneOutcome>& outcomes, int jobs, std:
     maxMicroseconds = std::max(maxMicroseconds, outcome.evaluation.maxMicroseconds);
     if (r.truthPeople == 0) continue;  // nobody to find: no MOTA
     motas.push_back(r.mota());
-    if (worst == nullptr || r.mota() < worst->evaluation.report.mota()) worst = &outcome;
     const bool below = r.mota() < motaTarget(r);
     if (r.maxPeopleInView >= kTargets.crowdFrom) {
       ++crowds;
@@ -102,12 +100,24 @@ void printCorpusReport(const std::vector<SceneOutcome>& outcomes, int jobs, std:
                static_cast<unsigned long long>(total.truthPeople));
   const double median = percentile(motas, 50);
   const double fifth = percentile(motas, 5);
-  std::fprintf(out, "  MOTA               median %.4f (target %.2f), 5th percentile %.4f (%.2f), worst %.4f%s%s,"
-                    " over %zu scenes with people to find%s\n",
-               median, kTargets.medianMota, fifth, kTargets.fifthPercentileMota,
-               worst ? worst->evaluation.report.mota() : 0.0, worst ? " in " : "",
-               worst ? worst->scene.name.c_str() : "", motas.size(),
-               median < kTargets.medianMota || fifth < kTargets.fifthPercentileMota ? kMissed : "");
+  std::fprintf(out, "  MOTA               median %.4f (target %.2f), 5th percentile %.4f (%.2f), worst %.4f,"
+                    " over the %zu scenes with people to find%s\n",
+               median, kTargets.medianMota, fifth, kTargets.fifthPercentileMota, percentile(motas, 0),
+               motas.size(), median < kTargets.medianMota || fifth < kTargets.fifthPercentileMota ? kMissed : "");
+  std::vector<const SceneOutcome*> lowest;
+  for (const SceneOutcome& outcome : outcomes) {
+    if (outcome.evaluated && outcome.evaluation.report.truthPeople > 0) lowest.push_back(&outcome);
+  }
+  const size_t shown = std::min<size_t>(lowest.size(), 5);
+  std::partial_sort(lowest.begin(), lowest.begin() + shown, lowest.end(), [](const auto* a, const auto* b) {
+    return a->evaluation.report.mota() < b->evaluation.report.mota();
+  });
+  std::fprintf(out, "  lowest MOTA       ");
+  for (size_t i = 0; i < shown; ++i) {
+    std::fprintf(out, "%s %s %.4f", i == 0 ? "" : ",", lowest[i]->scene.name.c_str(),
+                 lowest[i]->evaluation.report.mota());
+  }
+  std::fprintf(out, "\n");
   std::fprintf(out, "  below their MOTA   %d of %d scenes with fewer than %d people (target %.2f), %d of %d crowds"
                     " (%.2f)%s\n",
                othersBelow, others, kTargets.crowdFrom, kTargets.sceneMota, crowdsBelow, crowds, kTargets.crowdMota,

@@ -4,7 +4,6 @@
 #include <yaml-cpp/yaml.h>
 
 #include <signal.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -22,6 +22,7 @@
 #include "people_analyzer.h"
 #include "simcam/scene_check.h"
 #include "simcam/scene_file.h"
+#include "temporary_folder.h"
 #include "truth_reader.h"
 
 namespace crowdscope::evaluate {
@@ -98,40 +99,38 @@ std::string createdFolder(const std::string& folder) {
 // temporary one removed with its contents.
 class Workspace {
  public:
-  explicit Workspace(const std::string& keepFolder) : path_(keepFolder) {
-    if (!keepFolder.empty()) {
-      createdFolder(keepFolder);
-      return;
+  explicit Workspace(const std::string& keepFolder) {
+    if (keepFolder.empty()) {
+      temporary_.emplace();
+      path_ = temporary_->path();
+    } else {
+      path_ = createdFolder(keepFolder);
     }
-    std::string pattern = (fs::temp_directory_path() / "crowdscope-evaluate-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("cannot create a temporary folder for the ground truth");
-    }
-    path_ = pattern;
-    temporary_ = true;
   }
-  ~Workspace() {
-    std::error_code ignored;
-    if (temporary_) fs::remove_all(path_, ignored);
-  }
-  Workspace(const Workspace&) = delete;
-  Workspace& operator=(const Workspace&) = delete;
 
   std::string file(const char* name) const { return (fs::path(path_) / name).string(); }
 
  private:
+  std::optional<crowdscope::testing::TemporaryFolder> temporary_;
   std::string path_;
-  bool temporary_ = false;
 };
 
-Evaluation run(const std::string& sceneText, const CheckedScene& checked, const EvaluationOptions& options) {
-  const Workspace workspace(options.keepFolder);
-  const std::string truthPath = workspace.file("truth.txt");
-  const std::string personMapPath = workspace.file("persons.bin");
-  OpenNiSession session(evaluationScene(sceneText, truthPath, personMapPath));
+// The ground truth of a run: files of the evaluation's own, given back to the
+// file system as they are read, or files to leave as they are (kept, or
+// beside a recording).
+struct TruthFiles {
+  std::string truth;
+  std::string personMap;
+  bool releaseAsRead = false;
+};
+
+// Scores the module on the frames of an opened session against the truth of
+// those frames; frames 0: until the camera's end of file.
+Evaluation score(OpenNiSession& session, const TruthFiles& files, int frames, const pictures::DepthScale& scale,
+                 const Workspace& workspace, const EvaluationOptions& options) {
   if (session.status() != XN_STATUS_OK) throw std::runtime_error(statusText("bring-up", session.status()));
 
-  TruthReader truth(truthPath, personMapPath, size_t(kWidth) * kHeight);
+  TruthReader truth(files.truth, files.personMap, size_t(kWidth) * kHeight);
   Scorer scorer(kWidth, kHeight);
   SceneMetaData sceneMetaData;
   XnSceneMetaData* labels = sceneMetaData.get();
@@ -140,8 +139,7 @@ Evaluation run(const std::string& sceneText, const CheckedScene& checked, const 
   if (!options.keepFolder.empty()) labelFile = std::make_unique<LabelFile>(workspace.file("labels.bin"), truth.pixels());
   std::unique_ptr<FaultPictures> pictures;
   if (!options.picturesFolder.empty()) {
-    pictures = std::make_unique<FaultPictures>(createdFolder(options.picturesFolder), options.sceneName,
-                                               depthScale(checked.scene));
+    pictures = std::make_unique<FaultPictures>(createdFolder(options.picturesFolder), options.sceneName, scale);
   }
   std::unique_ptr<FrameEventLog> events;
   if (!options.eventsFolder.empty()) {
@@ -158,9 +156,11 @@ Evaluation run(const std::string& sceneText, const CheckedScene& checked, const 
 
   Evaluation evaluation;
   TruthFrame truthFrame;
-  for (int frame = 0; frame < checked.frames; ++frame) {
+  for (int frame = 0; frames == 0 || frame < frames; ++frame) {
     if (stopRequested()) throw std::runtime_error("interrupted at frame " + std::to_string(frame));
-    if (session.waitForFrame() != XN_STATUS_OK) {
+    const XnStatus waited = session.waitForFrame();
+    if (waited == XN_STATUS_EOF) break;
+    if (waited != XN_STATUS_OK) {
       ++evaluation.failedWaits;
       continue;
     }
@@ -173,7 +173,7 @@ Evaluation run(const std::string& sceneText, const CheckedScene& checked, const 
       throw std::runtime_error("the ground truth has no record of frame " +
                                std::to_string(xnGetFrameID(session.depth())));
     }
-    if (options.keepFolder.empty() && frame % kFramesPerSecond == 0) truth.releaseReadMaps();
+    if (files.releaseAsRead && frame % kFramesPerSecond == 0) truth.releaseReadMaps();
     const FrameFaults& faults = scorer.addFrame(labels->pData, truthFrame, hasFloor ? &reported : nullptr);
     if (labelFile) labelFile->write(truthFrame.id, truthFrame.timestamp, labels->pData);
     if (events) events->write(truthFrame, faults);
@@ -194,6 +194,36 @@ Evaluation run(const std::string& sceneText, const CheckedScene& checked, const 
   return evaluation;
 }
 
+Evaluation run(const std::string& sceneText, const CheckedScene& checked, const EvaluationOptions& options) {
+  const Workspace workspace(options.keepFolder);
+  const std::string truthPath = workspace.file("truth.txt");
+  const std::string personMapPath = workspace.file("persons.bin");
+  OpenNiSession session(evaluationScene(sceneText, truthPath, personMapPath));
+  const TruthFiles files{truthPath, personMapPath, options.keepFolder.empty()};
+  return score(session, files, checked.frames, depthScale(checked.scene), workspace, options);
+}
+
+bool isRecording(const std::string& path) { return fs::path(path).extension() == ".oni"; }
+
+// A recording of a simulated scene, with the truth crowdscope-record kept beside it.
+Evaluation evaluateRecording(const std::string& path, const EvaluationOptions& options) {
+  const std::string truthPath = path + ".truth";
+  const std::string personMapPath = path + ".personmap";
+  for (const std::string& file : {path, truthPath, personMapPath}) {
+    if (!fs::is_regular_file(file)) {
+      throw std::runtime_error(path + ": there is no " + file +
+                               " (the ground truth is kept beside recordings of simulated scenes with truth)");
+    }
+  }
+  const Workspace workspace(options.keepFolder);
+  OpenNiSession session(OpenNiSession::Recording{fs::absolute(path).string()});
+  try {
+    return score(session, {truthPath, personMapPath}, options.frames, {500, 10000}, workspace, options);
+  } catch (const std::runtime_error& error) {
+    throw std::runtime_error(path + ": " + error.what());
+  }
+}
+
 }  // namespace
 
 void requestStop() { stopping = 1; }
@@ -206,6 +236,8 @@ Evaluation evaluateScene(const std::string& sceneText, int frames) {
 }
 
 Evaluation evaluateSceneFile(const std::string& path, EvaluationOptions options) {
+  options.sceneName = path;
+  if (isRecording(path)) return evaluateRecording(path, options);
   simcam::loadSceneFile(path);  // what the camera would say of the file itself: a folder, a pipe, too big
   std::ifstream file(path);
   std::stringstream text;

@@ -38,7 +38,10 @@ bool stopRequested();
 // where), or a failing camera or module.
 Evaluation evaluateScene(const std::string& sceneText, const EvaluationOptions& options);
 Evaluation evaluateScene(const std::string& sceneText, int frames = 0);
-// The scene of a file, named by its path.
+// The scene of a file, named by its path. A file ending in .oni is a recording
+// of a simulated scene, which the OpenNI 2 bridge plays once, every frame; its
+// truth is beside it (FILE.oni.truth and FILE.oni.personmap, as crowdscope-record
+// keeps them).
 Evaluation evaluateSceneFile(const std::string& path, EvaluationOptions options);
 
 }  // namespace crowdscope::evaluate

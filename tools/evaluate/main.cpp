@@ -37,14 +37,18 @@ int cores() {
   return online > 0 ? static_cast<int>(online) : 1;
 }
 
-int usage() {
-  std::fprintf(stderr,
+// On standard output with status 0 when asked for, else on standard error with 2.
+int usage(bool asked = false) {
+  std::fprintf(asked ? stdout : stderr,
                "usage: crowdscope-evaluate [OPTION...] SCENE.yaml [FRAMES]\n"
+               "       crowdscope-evaluate [OPTION...] RECORDING.oni [FRAMES]\n"
                "       crowdscope-evaluate [OPTION...] SCENE.yaml|FOLDER...\n"
                "Runs the simulated camera unpaced over a scene with the people-segmentation module and\n"
                "scores the module against the camera's ground truth. One scene: its report. Several, or\n"
                "folders (every .yaml file in them): all of them in parallel, each in a process of its\n"
-               "own, a line per scene and the distribution over the corpus, against the targets.\n"
+               "own, a line per scene and the distribution over the corpus, against the targets. A\n"
+               "recording of a simulated scene (crowdscope-record) plays on the OpenNI 2 bridge and is\n"
+               "scored against the truth kept beside it.\n"
                "  -j, --jobs N          scenes at once (default: one per core, here %d)\n"
                "  -n, --frames N        frames of each scene (default: the scene's whole length)\n"
                "      --keep DIR        keep the truth and the module's labels: truth.txt, persons.bin\n"
@@ -59,7 +63,7 @@ int usage() {
                "Exit status: 0 when every scene was evaluated, 1 when one could not be, 2 for bad\n"
                "usage, 130 when interrupted (Ctrl-C: a corpus prints the scenes it has finished).\n",
                cores(), FaultPictures::kMaxPictures);
-  return 2;
+  return asked ? 0 : 2;
 }
 
 bool wholeNumber(const char* text, long low, long high, int& value) {
@@ -138,6 +142,7 @@ int main(int argc, char** argv) {
       case kEvents: options.eventsFolder = optarg; break;
       case kPictures: options.picturesFolder = optarg; break;
       case kAllowCollisions: options.allowCollisions = true; break;
+      case 'h': return usage(true);
       default: return usage();
     }
   }
@@ -145,7 +150,7 @@ int main(int argc, char** argv) {
   if (paths.empty()) return usage();
 
   // One scene file, perhaps with its frames: the report of that scene alone.
-  const bool oneScene = (paths.size() == 1 || (paths.size() == 2 && std::isdigit(paths[1][0]))) &&
+  const bool oneScene = (paths.size() == 1 || (paths.size() == 2 && std::isdigit(static_cast<unsigned char>(paths[1][0])))) &&
                         !std::filesystem::is_directory(paths[0]);
   if (oneScene && paths.size() == 2 && !wholeNumber(paths[1].c_str(), 1, 1000000, options.frames)) {
     std::fprintf(stderr, "crowdscope-evaluate: FRAMES must be a whole number from 1 to 1000000, not '%s'\n",

@@ -31,6 +31,11 @@ class OpenNiSession {
   // The registry's camera shows sceneText (its built-in scene when empty). A
   // failing bring-up step leaves its status in status().
   explicit OpenNiSession(const std::string& sceneText);
+  // Or the OpenNI 2 bridge plays a recording, every frame, once.
+  struct Recording {
+    std::string path;
+  };
+  explicit OpenNiSession(const Recording& recording);
   ~OpenNiSession();
 
   OpenNiSession(const OpenNiSession&) = delete;
@@ -47,6 +52,8 @@ class OpenNiSession {
   const crowdscope::testing::PrivateRegistry& registry() const { return registry_; }
 
  private:
+  void bringUp();
+
   crowdscope::testing::PrivateRegistry registry_;
   XnStatus status_ = XN_STATUS_OK;
   XnContext* context_ = nullptr;

@@ -65,7 +65,7 @@ void Scorer::countPixels(const uint16_t* labels, const TruthFrame& truth) {
     const uint16_t label = labels[i];
     const uint16_t person = personIds[i];
     if (person != 0 && personPixels_[person]++ == 0) seenPeople_.push_back(person);
-    if (label == 0) continue;
+    if (label == 0 || label > settings_.maxLabel) continue;
     if (labelPixels_[label]++ == 0) seenLabels_.push_back(label);
     if (person != 0) ++overlap_[uint32_t(label) << 16 | person];
     if (objectIds != nullptr) labelOnMoved_[label] += objectIds[i] != 0;

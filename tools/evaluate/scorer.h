@@ -62,6 +62,7 @@ struct ScorerSettings {
   uint32_t minEnteredPixels = 1500;  // from here on the wait for a first label counts
   double minOverlap = 0.3;           // intersection over union of a match
   uint32_t minLabelPixels = 200;     // smaller labels are ignored as specks
+  uint16_t maxLabel = 16;            // the trackers ignore labels above, as if they were 0
   // The floor must be found while at least this share of the picture shows it;
   // where it is reported it must lie within these limits of the truth.
   double minFloorShare = 0.1;

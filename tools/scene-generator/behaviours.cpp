@@ -1,22 +1,17 @@
 #include "behaviours.h"
+#include "simcam/scene_check.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "plan_values.h"
 #include "simcam/pinhole.h"
 #include "simcam/scene_queries.h"
 
 namespace crowdscope::scenes {
 
 namespace {
-
-double quantised(double value, double step) { return std::round(value / step) * step; }
-FloorPoint quantised(FloorPoint p) {
-  return {static_cast<float>(quantised(p.x, 0.01)), static_cast<float>(quantised(p.z, 0.01))};
-}
-
-float distance(FloorPoint a, FloorPoint b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 double walkLength(const std::vector<FloorPoint>& points) {
   double total = 0;
@@ -42,18 +37,19 @@ std::string sideOfImage(const Site& site, FloorPoint p) {
   if (image.x > simcam::kWidth) return "the right";
   if (image.y < 0) return "the far side";
   if (image.y > simcam::kHeight) return "below the picture";
-  return "behind a wall";
+  return "out of sight";
 }
 
 // For the scene file's notes: "from the left", "through a door on the right".
 std::string way(const Site& site, FloorPoint p, const char* direction) {
   const Side side = p.x < site.left() ? Side::left : p.x > site.right() ? Side::right : p.z < site.near() ? Side::near : Side::far;
-  if (!site.insideRoom(p) && !site.open(side)) return "through a door (" + sideOfImage(site, p) + ")";
-  return direction + std::string(" ") + sideOfImage(site, p);
+  const std::string where = sideOfImage(site, p);
+  if (!site.insideRoom(p) && !site.open(side)) return "through a door" + (where == "out of sight" ? "" : " (" + where + ")");
+  return direction + std::string(" ") + where;
 }
 
-std::string from(const Site& site, FloorPoint p) { return way(site, p, "from"); }
-std::string to(const Site& site, FloorPoint p) { return way(site, p, "to"); }
+std::string comingFrom(const Site& site, FloorPoint p) { return way(site, p, "from"); }
+std::string goingTo(const Site& site, FloorPoint p) { return way(site, p, "to"); }
 
 std::string ordinal(int n) {
   const char* suffix = n % 10 == 1 && n % 100 != 11 ? "st" : n % 10 == 2 && n % 100 != 12 ? "nd" : n % 10 == 3 && n % 100 != 13 ? "rd" : "th";
@@ -61,6 +57,37 @@ std::string ordinal(int n) {
 }
 
 std::string times(int n) { return n == 1 ? "once" : n == 2 ? "twice" : std::to_string(n) + " times"; }
+
+constexpr double kPi = 3.14159265358979;
+
+// A direction as the scene file's `face`: degrees clockwise from +z seen from above.
+float facingDegrees(FloorPoint direction) { return tenths(std::atan2(direction.x, direction.z) * 180 / kPi); }
+
+bool handsFree(const simcam::Carried& carries) {
+  return !carries.bag && !carries.suitcase && !carries.pushchair && !carries.wheelchair;
+}
+
+bool rolls(const simcam::Carried& carries) { return carries.suitcase || carries.pushchair || carries.wheelchair; }
+
+// Who a note is about: "a child", "with a suitcase", "in a wheelchair".
+std::string who(const simcam::Person& person) {
+  std::string text = person.height < 1.4f ? "a child" : "";
+  const simcam::Carried& carries = person.carries;
+  if (carries.wheelchair) return text + (text.empty() ? "" : " ") + "in a wheelchair";
+  std::string with;
+  const std::pair<bool, const char*> things[] = {
+      {carries.bag, "a bag"}, {carries.backpack, "a backpack"}, {carries.suitcase, "a suitcase"}, {carries.pushchair, "a pushchair"}};
+  for (const auto& [has, name] : things) {
+    if (has) with += (with.empty() ? "" : " and ") + std::string(name);
+  }
+  if (!with.empty()) text += (text.empty() ? "with " : " with ") + with;
+  return text;
+}
+
+std::string noted(const simcam::Person& person, const std::string& action) {
+  const std::string about = who(person);
+  return about.empty() ? action : about + ": " + action;
+}
 
 std::string seconds(double value) {
   char text[32];
@@ -133,6 +160,42 @@ std::optional<FloorPoint> Behaviours::placeInView(Random& random, float height, 
   return std::nullopt;
 }
 
+Planned Behaviours::someone(Random& random) const {
+  Planned planned{drawBody(random, visitors_.children), 0, ""};
+  simcam::Person& person = planned.person;
+  const bool child = person.height < 1.4f;
+  if (!child && random.chance(visitors_.wheelchairs)) {
+    person.carries.wheelchair = true;
+    person.speed = metres(random.uniform(0.7, 1.2));
+  } else if (random.chance(visitors_.carrying)) {
+    const double thing = random.uniform(0, 1);
+    simcam::Carried& carries = person.carries;
+    if (child || thing < 0.3) {
+      carries.backpack = true;
+    } else if (thing < 0.55) {
+      carries.bag = true;
+    } else if (thing < 0.75) {
+      carries.suitcase = true;
+    } else if (thing < 0.87) {
+      carries.pushchair = true;
+    } else {
+      carries.backpack = carries.bag = true;
+    }
+  }
+  planned.radius = personalSpace(person);
+  return planned;
+}
+
+void Behaviours::stopAt(Random& random, const simcam::Person& person, simcam::Waypoint& stop) const {
+  if (stop.wait < 2) return;
+  const double draw = random.uniform(0, 1);
+  if (draw < visitors_.postures && !person.carries.wheelchair) {
+    stop.posture = random.chance(0.5) ? simcam::Posture::crouch : simcam::Posture::bend;
+  } else if (draw < 2 * visitors_.postures && !rolls(person.carries)) {
+    stop.face = tenths(random.uniform(0, 360));
+  }
+}
+
 double Behaviours::enterTime(Random& random) const {
   if (random.chance(0.15)) return 0;  // already walking when the scene starts
   return quantised(random.uniform(0, std::max(0.5, length_ - 8)), 0.1);
@@ -140,18 +203,18 @@ double Behaviours::enterTime(Random& random) const {
 
 std::optional<Group> Behaviours::walker(Random& random, int stops, double longestStop,
                                        std::optional<double> enter) const {
-  Planned planned{body(random), 0, ""};
+  Planned planned = someone(random);
   simcam::Person& person = planned.person;
-  planned.radius = bodyRadius(person);
   // Through at least one place in view, so that the walk crosses it.
   std::vector<simcam::Waypoint> places;
   int stood = 0;
   for (int i = 0; i < std::max(1, stops); ++i) {
     const std::optional<FloorPoint> place = placeInView(random, person.height, planned.radius);
     if (!place) return std::nullopt;
-    const double wait = stops == 0 || random.chance(0.3) ? 0 : quantised(random.uniform(1, longestStop), 0.1);
-    stood += wait > 0;
-    places.push_back({*place, wait});
+    simcam::Waypoint stop{*place, stops == 0 || random.chance(0.3) ? 0 : quantised(random.uniform(1, longestStop), 0.1)};
+    stopAt(random, person, stop);
+    stood += stop.wait > 0;
+    places.push_back(stop);
   }
   const std::vector<FloorPoint> in = wayIn(random, person.height, planned.radius, places.front().at);
   const std::vector<FloorPoint> out = wayOut(random, person.height, planned.radius, places.back().at);
@@ -160,16 +223,25 @@ std::optional<Group> Behaviours::walker(Random& random, int stops, double longes
   person.path.insert(person.path.end(), places.begin(), places.end());
   append(person, out);
   person.enter = enter ? quantised(*enter, 0.1) : enterTime(random);
-  planned.role = std::string(person.height < 1.4f ? "a child: " : "") + "walks in " + from(site_, in.front()) +
-                 (stood > 0 ? ", stops " + times(stood) : "") + ", leaves " + to(site_, out.back());
+  std::string doing;
+  for (const simcam::Waypoint& stop : places) {
+    const char* what = stop.posture == simcam::Posture::crouch ? ", crouches"
+                       : stop.posture == simcam::Posture::bend ? ", bends down"
+                       : stop.face                             ? ", turns to look"
+                                                               : "";
+    if (doing.find(what) == std::string::npos) doing += what;
+  }
+  planned.role = noted(person, "walks in " + comingFrom(site_, in.front()) + (stood > 0 ? ", stops " + times(stood) : "") +
+                                   doing + ", leaves " + goingTo(site_, out.back()));
   return Group{planned};
 }
 
 std::optional<Group> Behaviours::runner(Random& random) const {
-  Planned planned{body(random), 0, ""};
+  Planned planned = someone(random);
   simcam::Person& person = planned.person;
-  person.speed = static_cast<float>(quantised(random.uniform(2.5, 4.0), 0.01));
-  planned.radius = bodyRadius(person);
+  person.carries = {};  // nobody runs with a suitcase or a pushchair
+  person.speed = metres(random.uniform(2.5, 4.0));
+  planned.radius = personalSpace(person);
   const std::optional<FloorPoint> place = placeInView(random, person.height, planned.radius);
   if (!place) return std::nullopt;
   const std::vector<FloorPoint> in = wayIn(random, person.height, planned.radius, *place);
@@ -179,36 +251,53 @@ std::optional<Group> Behaviours::runner(Random& random) const {
   person.path.push_back({*place, 0});
   append(person, out);
   person.enter = enterTime(random);
-  planned.role = "runs in " + from(site_, in.front()) + ", out " + to(site_, out.back());
+  planned.role = noted(person, "runs in " + comingFrom(site_, in.front()) + ", out " + goingTo(site_, out.back()));
   return Group{planned};
 }
 
 std::optional<Group> Behaviours::standerFromStart(Random& random) const {
-  Planned planned{body(random), 0, ""};
+  Planned planned = someone(random);
   simcam::Person& person = planned.person;
-  planned.radius = bodyRadius(person);
   const std::optional<FloorPoint> place = placeInView(random, person.height, planned.radius);
   if (!place) return std::nullopt;
-  if (random.chance(0.5)) {
-    person.path.push_back({*place, quantised(length_ + 1, 0.1)});
-    planned.role = "stands still from the first frame to the end";
+  simcam::Waypoint stand{*place, 0};
+  std::string doing = "stands still";
+  if (handsFree(person.carries) && random.chance(visitors_.gestures)) {
+    static constexpr std::pair<simcam::ArmPose, const char*> kGestures[] = {
+        {simcam::ArmPose::wave, "waves"}, {simcam::ArmPose::point, "points"},
+        {simcam::ArmPose::raise, "raises the arms"}, {simcam::ArmPose::out, "holds the arms out"}};
+    const auto& [arms, what] = kGestures[random.integer(0, 3)];
+    stand.arms = arms;
+    doing = what;
   } else {
-    const double wait = quantised(random.uniform(3, std::max(4.0, length_ - 6)), 0.1);
+    stand.wait = 2;  // long enough for stopAt to give a posture
+    stopAt(random, person, stand);
+    if (stand.posture == simcam::Posture::crouch) doing = "crouches";
+    if (stand.posture == simcam::Posture::bend) doing = "bends down";
+    if (stand.face) doing = "stands turned aside";
+  }
+  if (random.chance(0.5)) {
+    stand.wait = quantised(length_ + 1, 0.1);
+    person.path.push_back(stand);
+    planned.role = noted(person, doing + " from the first frame to the end");
+  } else {
+    stand.wait = quantised(random.uniform(3, std::max(4.0, length_ - 6)), 0.1);
     const std::vector<FloorPoint> out = wayOut(random, person.height, planned.radius, *place);
     if (out.empty()) return std::nullopt;
-    person.path.push_back({*place, wait});
+    person.path.push_back(stand);
     append(person, out);
-    planned.role = "stands still from the first frame, leaves after " + seconds(wait) + " " + to(site_, out.back());
+    planned.role = noted(person, doing + " from the first frame, leaves after " + seconds(stand.wait) + " " +
+                                     goingTo(site_, out.back()));
   }
   return Group{planned};
 }
 
 std::optional<Group> Behaviours::pair(Random& random) const {
-  Planned first{body(random), 0, ""}, second{drawBody(random, 0.4), 0, ""};
-  first.radius = bodyRadius(first.person);
-  second.radius = bodyRadius(second.person);
+  Planned first = someone(random);
+  Planned second{drawBody(random, 0.4), 0, ""};  // a child now and then, whatever the place
+  second.radius = personalSpace(second.person);
   const float tallest = std::max(first.person.height, second.person.height);
-  const float radius = std::max(first.radius, second.radius);
+  const float radius = std::max(first.radius, second.radius) + (rolls(first.person.carries) ? 0.6f : 0.0f);
   const std::optional<FloorPoint> middle = placeInView(random, tallest, radius);
   if (!middle) return std::nullopt;
   std::vector<FloorPoint> route = wayIn(random, tallest, radius, *middle);
@@ -217,7 +306,8 @@ std::optional<Group> Behaviours::pair(Random& random) const {
   route.push_back(*middle);
   route.insert(route.end(), out.begin(), out.end());
 
-  // The second walks beside the first, to their right, at the pace of the slower.
+  // The second walks beside the first, to their right, at the pace of the
+  // slower; within reach, often hand in hand.
   const float apart = first.radius + second.radius + 0.08f;
   const float speed = std::min(first.person.speed, second.person.speed);
   const double enter = enterTime(random);
@@ -232,44 +322,56 @@ std::optional<Group> Behaviours::pair(Random& random) const {
     planned->person.speed = speed;
     planned->person.enter = enter;
   }
+  const bool handInHand = handsFree(first.person.carries) && handsFree(second.person.carries) && random.chance(0.6);
+  if (handInHand) {
+    first.holdsHandOf = 1;
+    first.together = second.together = 1;
+  }
   append(first.person, route);
   append(second.person, beside);
   const bool child = second.person.height < 1.4f;
-  first.role = std::string(child ? "walks with a child" : "walks beside someone") + " " + from(site_, route.front()) + " " +
-               to(site_, route.back());
-  second.role = std::string(child ? "a child walking beside an adult" : "walks beside the one before");
+  const std::string how = handInHand ? "hand in hand with " : "beside ";
+  first.role = noted(first.person, "walks " + how + (child ? "a child " : "someone ") + comingFrom(site_, route.front()) +
+                                       " " + goingTo(site_, route.back()));
+  second.role = noted(second.person, "walks " + how + "the one before");
   return Group{first, second};
 }
 
-std::optional<Group> Behaviours::standingGroup(Random& random, int largest) const {
+std::optional<Group> Behaviours::standingGroup(Random& random, int largest, bool touching) const {
   const int count = random.integer(2, std::max(2, largest));
   Group group;
-  float widest = 0, tallest = 0;
+  float widest = 0, tallest = 0, broadest = 0;
   for (int i = 0; i < count; ++i) {
-    Planned planned{body(random), 0, ""};
-    planned.radius = bodyRadius(planned.person);
+    Planned planned = someone(random);
+    if (touching) {
+      planned.person.carries = {};  // shoulder to shoulder, with nothing between them
+      planned.radius = personalSpace(planned.person);
+      planned.together = 1;
+    }
     widest = std::max(widest, planned.radius);
     tallest = std::max(tallest, planned.person.height);
+    broadest = std::max(broadest, 0.12f * planned.person.height * planned.person.build);  // half the shoulders
     group.push_back(planned);
   }
-  // Around a circle, neighbours just clear of each other.
-  const double pi = 3.14159265358979;
-  const double ring = (2 * widest + 0.05) / (2 * std::sin(pi / count));
+  // Around a circle: neighbours just clear of each other, or touching.
+  const double gap = touching ? 2 * broadest + 0.01 : 2 * widest + 0.05;
+  const double ring = gap / (2 * std::sin(kPi / count));
   const std::optional<FloorPoint> centre = placeInView(random, tallest, static_cast<float>(ring + widest));
   if (!centre) return std::nullopt;
-  const double turn = random.uniform(0, 2 * pi);
+  const double turn = random.uniform(0, 2 * kPi);
   const bool fromStart = random.chance(0.5);
   const double together = quantised(random.uniform(8, std::max(9.0, length_ * 0.8)), 0.1);  // when the first leaves
   const double firstArrival = fromStart ? 0 : quantised(random.uniform(0, std::max(1.0, length_ * 0.4)), 0.1);
   for (int i = 0; i < count; ++i) {
-    simcam::Person& person = group[static_cast<std::size_t>(i)].person;
-    const double angle = turn + 2 * pi * i / count;
+    Planned& planned = group[static_cast<std::size_t>(i)];
+    simcam::Person& person = planned.person;
+    const double angle = turn + 2 * kPi * i / count;
     const FloorPoint spot = quantised(FloorPoint{static_cast<float>(centre->x + ring * std::cos(angle)),
                                                  static_cast<float>(centre->z + ring * std::sin(angle))});
     const double leaving = firstArrival + together + 2.0 * i;
     double arrival = 0;
     if (!fromStart) {
-      const std::vector<FloorPoint> in = wayIn(random, person.height, group[static_cast<std::size_t>(i)].radius, spot);
+      const std::vector<FloorPoint> in = wayIn(random, person.height, planned.radius, spot);
       if (in.empty()) return std::nullopt;
       append(person, in);
       std::vector<FloorPoint> walk = in;
@@ -277,22 +379,105 @@ std::optional<Group> Behaviours::standingGroup(Random& random, int largest) cons
       person.enter = quantised(firstArrival + 1.5 * i, 0.1);
       arrival = person.enter + walkLength(walk) / person.speed;
     }
-    person.path.push_back({spot, std::max(0.0, quantised(leaving - arrival, 0.1))});
-    const std::vector<FloorPoint> out = wayOut(random, person.height, group[static_cast<std::size_t>(i)].radius, spot);
+    simcam::Waypoint stay{spot, std::max(0.0, quantised(leaving - arrival, 0.1))};
+    if (touching) stay.face = facingDegrees({centre->x - spot.x, centre->z - spot.z});
+    person.path.push_back(stay);
+    const std::vector<FloorPoint> out = wayOut(random, person.height, planned.radius, spot);
     if (out.empty()) return std::nullopt;
     append(person, out);
-    group[static_cast<std::size_t>(i)].role = std::string(fromStart ? "stands in a group of " : "joins a group of ") +
-                                              std::to_string(count) + (fromStart ? " from the first frame" : "");
+    planned.role = noted(person, std::string(fromStart ? "stands in a group of " : "joins a group of ") +
+                                     std::to_string(count) + (touching ? ", shoulder to shoulder" : "") +
+                                     (fromStart ? " from the first frame" : ""));
   }
   return group;
+}
+
+std::optional<Group> Behaviours::visit(Random& random, Planned planned, const simcam::Waypoint& at, FloorPoint approach,
+                                      bool fromStart, const std::string& what) const {
+  simcam::Person& person = planned.person;
+  simcam::Waypoint stay = at;
+  approach = quantised(approach);
+  if (fromStart) {
+    const bool staying = random.chance(0.5);
+    stay.wait = staying ? quantised(length_ + 1, 0.1) : quantised(random.uniform(5, std::max(6.0, length_ - 6)), 0.1);
+    person.path.push_back(stay);
+    if (staying) {
+      planned.role = noted(person, what + " from the first frame to the end");
+      return Group{planned};
+    }
+    const std::vector<FloorPoint> out = wayOut(random, person.height, planned.radius, approach);
+    if (out.empty()) return std::nullopt;
+    append(person, {approach});
+    append(person, out);
+    planned.role = noted(person, what + " from the first frame, leaves after " + seconds(stay.wait) + " " +
+                                     goingTo(site_, out.back()));
+    return Group{planned};
+  }
+  const std::vector<FloorPoint> in = wayIn(random, person.height, planned.radius, approach);
+  const std::vector<FloorPoint> out = wayOut(random, person.height, planned.radius, approach);
+  if (in.empty() || out.empty()) return std::nullopt;
+  stay.wait = quantised(random.uniform(4, 15), 0.1);
+  append(person, in);
+  append(person, {approach});
+  person.path.push_back(stay);
+  append(person, {approach});
+  append(person, out);
+  person.enter = enterTime(random);
+  planned.role = noted(person, "walks in " + comingFrom(site_, in.front()) + ", " + what + " for " + seconds(stay.wait) +
+                                   ", leaves " + goingTo(site_, out.back()));
+  return Group{planned};
+}
+
+std::optional<Group> Behaviours::sitter(Random& random) const {
+  const std::vector<Seat> seats = site_.seats();
+  if (seats.empty()) return std::nullopt;
+  Planned planned = someone(random);
+  simcam::Person& person = planned.person;
+  if (person.carries.wheelchair) return std::nullopt;
+  person.carries = {};  // put down to sit
+  planned.radius = personalSpace(person);
+  const Seat& seat = random.pick(seats);
+  const float along = seat.halfLength > 0.35f ? static_cast<float>(random.uniform(-seat.halfLength + 0.3, seat.halfLength - 0.3)) : 0;
+  // Sitting, the pelvis ends a fifth of the height behind the waypoint: over
+  // the seat, with the body's disc clear of the bench's edge.
+  const float out = std::max(0.2f * person.height, seat.halfDepth + simcam::bodyRadius(person) + 0.03f);
+  if (out - 0.2f * person.height > seat.halfDepth - 0.05f) return std::nullopt;
+  const FloorPoint place{seat.centre.x + along * seat.along.x + out * seat.outward.x,
+                         seat.centre.z + along * seat.along.z + out * seat.outward.z};
+  simcam::Waypoint sit{quantised(place), 0, simcam::Posture::sit, metres(seat.height), facingDegrees(seat.outward)};
+  const FloorPoint approach{place.x + 0.6f * seat.outward.x, place.z + 0.6f * seat.outward.z};
+  return visit(random, planned, sit, approach, random.chance(0.5), "sits on a bench");
+}
+
+std::optional<Group> Behaviours::leaner(Random& random) const {
+  const std::vector<simcam::Wall>& walls = site_.scene().walls;
+  if (walls.empty()) return std::nullopt;
+  Planned planned = someone(random);
+  simcam::Person& person = planned.person;
+  if (person.carries.wheelchair) return std::nullopt;
+  person.carries = {};
+  planned.radius = personalSpace(person);
+  const simcam::Wall& wall = random.pick(walls);
+  const float length = distance(wall.from, wall.to);
+  if (length < 1.2f) return std::nullopt;
+  const float s = static_cast<float>(random.uniform(0.5, length - 0.5)) / length;
+  const FloorPoint onWall{wall.from.x + s * (wall.to.x - wall.from.x), wall.from.z + s * (wall.to.z - wall.from.z)};
+  FloorPoint normal{(wall.to.z - wall.from.z) / length, -(wall.to.x - wall.from.x) / length};
+  if (!site_.insideRoom({onWall.x + 0.5f * normal.x, onWall.z + 0.5f * normal.z})) normal = {-normal.x, -normal.z};
+  if (!site_.insideRoom({onWall.x + 0.5f * normal.x, onWall.z + 0.5f * normal.z})) return std::nullopt;
+  // The back touches what stands about 0.16 of the height behind the waypoint.
+  const float out = 0.16f * person.height;
+  simcam::Waypoint lean{quantised({onWall.x + out * normal.x, onWall.z + out * normal.z}), 0, simcam::Posture::lean};
+  lean.face = facingDegrees(normal);
+  const FloorPoint approach{lean.at.x + 0.6f * normal.x, lean.at.z + 0.6f * normal.z};
+  return visit(random, planned, lean, approach, random.chance(0.5), "leans on a wall");
 }
 
 std::optional<Group> Behaviours::queue(Random& random, FloorPoint counter, FloorPoint back, int people) const {
   Group group;
   float widest = 0;
   for (int i = 0; i < people; ++i) {
-    Planned planned{body(random), 0, ""};
-    planned.radius = bodyRadius(planned.person);
+    Planned planned = someone(random);
     widest = std::max(widest, planned.radius);
     group.push_back(planned);
   }

@@ -8,6 +8,7 @@
 
 #include "behaviours.h"
 #include "people_planner.h"
+#include "plan_values.h"
 #include "random.h"
 #include "scene_text.h"
 #include "simcam/scene_check.h"
@@ -17,10 +18,6 @@
 namespace crowdscope::scenes {
 
 namespace {
-
-double quantised(double value, double step) { return std::round(value / step) * step; }
-float metres(double value) { return static_cast<float>(quantised(value, 0.01)); }
-float tenths(double value) { return static_cast<float>(quantised(value, 0.1)); }
 
 // Every draw is a statement or an element of a braced list of its own, so that
 // the draws come in one order whatever the compiler (it may evaluate a
@@ -36,11 +33,12 @@ simcam::CameraPose drawCamera(Random& random, Range height, Range tilt, double m
 
 // How often each thing is done by the people of a kind of place.
 struct Mix {
-  double walkThrough = 0, stopAndLook = 0, run = 0, standFromStart = 0, pair = 0, group = 0;
+  double walkThrough = 0, stopAndLook = 0, run = 0, standFromStart = 0, pair = 0, group = 0, sit = 0, lean = 0;
   int stops = 2;             // at most, for those who stop and look
   double longestStop = 8;    // seconds
   int largestGroup = 3;
-  double childShare = 0.15;  // of everyone
+  double touching = 0.3;     // of groups: standing shoulder to shoulder
+  Visitors visitors;
   int fewest = 2, most = 8;  // people drawn for the scene
   int fewestKept = 1;        // a scene with fewer is drawn again
   bool fillQuietTimes = true;
@@ -49,7 +47,9 @@ struct Mix {
 // Draws people until `count` are in the scene, or until drawing keeps failing
 // (the room or the view is full).
 void populate(Random& random, PeoplePlanner& planner, const Behaviours& behaviours, int count, const Mix& mix) {
-  const double weights[] = {mix.walkThrough, mix.stopAndLook, mix.run, mix.standFromStart, mix.pair, mix.group};
+  enum Doing { walkThrough, stopAndLook, run, standFromStart, sit, lean, pair, group };
+  const double weights[] = {mix.walkThrough, mix.stopAndLook, mix.run, mix.standFromStart,
+                            mix.sit,         mix.lean,        mix.pair, mix.group};
   double total = 0;
   for (const double w : weights) total += w;
   if (total <= 0) return;
@@ -58,18 +58,24 @@ void populate(Random& random, PeoplePlanner& planner, const Behaviours& behaviou
     const int left = count - static_cast<int>(planner.people().size());
     double draw = random.uniform(0, total);
     int choice = 0;
-    while (choice < 5 && draw >= weights[choice]) draw -= weights[choice++];
-    std::optional<Group> group;
+    while (choice < group && draw >= weights[choice]) draw -= weights[choice++];
+    std::optional<Group> drawn;
     double needed = seen;
-    switch (left < 2 && choice >= 4 ? 1 : choice) {
-      case 0: group = behaviours.walker(random, 0, 0); break;
-      case 1: group = behaviours.walker(random, random.integer(1, mix.stops), mix.longestStop); break;
-      case 2: group = behaviours.runner(random); needed = 1.0; break;
-      case 3: group = behaviours.standerFromStart(random); break;
-      case 4: group = behaviours.pair(random); break;
-      default: group = behaviours.standingGroup(random, std::min(left, mix.largestGroup)); break;
+    switch (left < 2 && choice >= pair ? stopAndLook : choice) {
+      case walkThrough: drawn = behaviours.walker(random, 0, 0); break;
+      case stopAndLook: drawn = behaviours.walker(random, random.integer(1, mix.stops), mix.longestStop); break;
+      case run: drawn = behaviours.runner(random); needed = 1.0; break;
+      case standFromStart: drawn = behaviours.standerFromStart(random); break;
+      case sit: drawn = behaviours.sitter(random); break;
+      case lean: drawn = behaviours.leaner(random); break;
+      case pair: drawn = behaviours.pair(random); break;
+      default: {
+        const bool touching = random.chance(mix.touching);
+        drawn = behaviours.standingGroup(random, std::min(left, mix.largestGroup), touching);
+        break;
+      }
     }
-    if (!group || !planner.add(*group, needed)) ++failures;
+    if (!drawn || !planner.add(*drawn, needed)) ++failures;
   }
 }
 
@@ -104,6 +110,14 @@ void addPillars(Site& site, Random& random, int count) {
                                 metres(random.uniform(0.15, 0.4)), metres(random.uniform(2.6, 4.0))};
     placed += site.addPillar(pillar, "pillar");
   }
+}
+
+// Benches of seat height, along x or z, for people to sit on.
+void addBenches(Site& site, Random& random, int count) {
+  furnish(site, random, count, "bench", [&](Random& r) {
+    const double yaw = r.chance(0.5) ? 0 : 90;
+    return boxAt(r, site, {1.4, 2.0}, {0.45, 0.6}, {0.45, 0.45}, {yaw, yaw});
+  });
 }
 
 // A room of width x depth with the camera's floor point `across` of the way from
@@ -206,7 +220,7 @@ GeneratedScene finish(const Place& place, const PeoplePlanner& planner, const st
 std::optional<GeneratedScene> withPeople(Random& random, const Place& place, const Mix& mix, const std::string& kind,
                                          std::uint32_t number) {
   PeoplePlanner planner(place.site, place.length);
-  const Behaviours behaviours(place.site, place.length, mix.childShare);
+  const Behaviours behaviours(place.site, place.length, mix.visitors);
   populate(random, planner, behaviours, random.integer(mix.fewest, mix.most), mix);
   if (mix.fillQuietTimes) fillEmptyTimes(random, planner, behaviours, mix);
   if (static_cast<int>(planner.people().size()) < mix.fewestKept) return std::nullopt;
@@ -231,15 +245,14 @@ std::optional<GeneratedScene> gallery(Random& random, const std::string& kind, s
     const double side = r.uniform(0.5, 0.9);
     return boxAt(r, site, {side, side}, {side, side}, {0.9, 1.3}, {0, 45});
   });
-  furnish(site, random, random.integer(0, 2), "bench", [&](Random& r) {
-    const double yaw = r.chance(0.5) ? 0 : 90;
-    return boxAt(r, site, {1.4, 2.0}, {0.45, 0.6}, {0.45, 0.45}, {yaw, yaw});
-  });
+  addBenches(site, random, random.integer(1, 2));
   addPillars(site, random, random.integer(0, 1));
 
   Mix mix;
-  mix.stopAndLook = 0.45, mix.walkThrough = 0.15, mix.standFromStart = 0.15, mix.pair = 0.15, mix.group = 0.1;
+  mix.stopAndLook = 0.4, mix.walkThrough = 0.15, mix.standFromStart = 0.15, mix.pair = 0.15, mix.group = 0.1;
+  mix.sit = 0.2, mix.lean = 0.05;
   mix.stops = 3, mix.longestStop = 12;
+  mix.visitors.carrying = 0.2, mix.visitors.postures = 0.15;
   mix.fewest = 2, mix.most = 8, mix.fewestKept = 1;
   return withPeople(random, place, mix, kind, number);
 }
@@ -264,6 +277,7 @@ std::optional<GeneratedScene> shop(Random& random, const std::string& kind, std:
   Mix mix;
   mix.stopAndLook = 0.6, mix.walkThrough = 0.2, mix.pair = 0.1, mix.standFromStart = 0.1;
   mix.stops = 3, mix.longestStop = 8;
+  mix.visitors.carrying = 0.3, mix.visitors.postures = 0.35;
   mix.fewest = 2, mix.most = 8, mix.fewestKept = 1;
   return withPeople(random, place, mix, kind, number);
 }
@@ -279,7 +293,8 @@ std::optional<GeneratedScene> stage(Random& random, const std::string& kind, std
 
   Mix mix;
   mix.run = 0.25, mix.stopAndLook = 0.35, mix.standFromStart = 0.25, mix.pair = 0.15;
-  mix.stops = 2, mix.longestStop = 8, mix.childShare = 0.1;
+  mix.stops = 2, mix.longestStop = 8;
+  mix.visitors.children = 0.1, mix.visitors.carrying = 0.05, mix.visitors.wheelchairs = 0, mix.visitors.gestures = 0.6;
   mix.fewest = 2, mix.most = 6, mix.fewestKept = 1;
   return withPeople(random, place, mix, kind, number);
 }
@@ -302,7 +317,9 @@ std::optional<GeneratedScene> corridor(Random& random, const std::string& kind, 
 
   Mix mix;
   mix.walkThrough = 0.5, mix.stopAndLook = 0.1, mix.run = 0.15, mix.pair = 0.2, mix.standFromStart = 0.05;
+  mix.lean = 0.05;
   mix.stops = 1, mix.longestStop = 3;
+  mix.visitors.carrying = 0.35, mix.visitors.wheelchairs = 0.05;
   mix.fewest = 4, mix.most = 12, mix.fewestKept = 2;
   return withPeople(random, place, mix, kind, number);
 }
@@ -334,7 +351,8 @@ std::optional<GeneratedScene> queue(Random& random, const std::string& kind, std
   PeoplePlanner planner(site, place.length);
   Mix mix;
   mix.walkThrough = 0.6, mix.pair = 0.2, mix.stopAndLook = 0.2;
-  const Behaviours behaviours(site, place.length, mix.childShare);
+  mix.visitors.carrying = 0.3, mix.visitors.wheelchairs = 0.04;
+  const Behaviours behaviours(site, place.length, mix.visitors);
   bool queued = false;
   for (int attempt = 0; attempt < 30 && !queued; ++attempt) {
     // About one served every 7 s; fewer when a long line does not fit.
@@ -356,10 +374,13 @@ std::optional<GeneratedScene> crowd(Random& random, const std::string& kind, std
   setRoom(site, random, {14, 20}, {12, 16}, {0.4, 0.6}, {0.05, 0.15});
   if (random.chance(0.6)) addWalls(site, random, {Side::far}, 0, 2, 3.0, 5.0);
   addPillars(site, random, random.integer(0, 2));
+  addBenches(site, random, random.integer(0, 2));
 
   Mix mix;
   mix.walkThrough = 0.15, mix.stopAndLook = 0.3, mix.standFromStart = 0.2, mix.pair = 0.1, mix.group = 0.2, mix.run = 0.05;
-  mix.stops = 2, mix.longestStop = 15, mix.largestGroup = 4;
+  mix.sit = 0.1;
+  mix.stops = 2, mix.longestStop = 15, mix.largestGroup = 4, mix.touching = 0.5;
+  mix.visitors.carrying = 0.2;
   mix.fewest = 10, mix.most = 16, mix.fewestKept = 10;
   return withPeople(random, place, mix, kind, number);
 }
@@ -373,10 +394,13 @@ std::optional<GeneratedScene> topDown(Random& random, const std::string& kind, s
   for (const Side side : {Side::left, Side::right, Side::near, Side::far}) {
     if (random.chance(0.5)) addWalls(site, random, {side}, 0, 1, 2.6, 3.0);
   }
+  addBenches(site, random, random.integer(0, 1));
 
   Mix mix;
   mix.walkThrough = 0.3, mix.stopAndLook = 0.2, mix.pair = 0.15, mix.standFromStart = 0.15, mix.run = 0.1, mix.group = 0.1;
-  mix.stops = 2, mix.longestStop = 6, mix.childShare = 0.2;
+  mix.sit = 0.1, mix.lean = 0.05;
+  mix.stops = 2, mix.longestStop = 6;
+  mix.visitors.children = 0.2, mix.visitors.carrying = 0.25, mix.visitors.postures = 0.25;
   mix.fewest = 2, mix.most = 8, mix.fewestKept = 1;
   return withPeople(random, place, mix, kind, number);
 }
@@ -400,7 +424,9 @@ std::optional<GeneratedScene> anything(Random& random, const std::string& kind, 
 
   Mix mix;
   mix.walkThrough = 1, mix.stopAndLook = 1, mix.run = 0.5, mix.standFromStart = 1, mix.pair = 0.7, mix.group = 0.7;
-  mix.stops = 3, mix.longestStop = 10, mix.largestGroup = 5, mix.childShare = 0.2;
+  mix.sit = 0.3, mix.lean = 0.3;
+  mix.stops = 3, mix.longestStop = 10, mix.largestGroup = 5, mix.touching = 0.5;
+  mix.visitors = {0.2, 0.3, 0.04, 0.25, 0.25};
   mix.fewest = 0, mix.most = 16, mix.fewestKept = 0;
   mix.fillQuietTimes = false;
   return withPeople(random, place, mix, kind, number);
@@ -420,18 +446,31 @@ const std::vector<Kind>& kindTable() {
   return table;
 }
 
-// The generator checks its own work: the file, read back, holds the people it
-// planned, each as sound as when it was planned.
-void checkReadBack(const std::string& text, const std::string& name, std::size_t people) {
+bool same(const simcam::Waypoint& a, const simcam::Waypoint& b) {
+  return a.at.x == b.at.x && a.at.z == b.at.z && a.wait == b.wait && a.posture == b.posture &&
+         (a.posture != simcam::Posture::sit || a.seat == b.seat) && a.face == b.face && a.arms == b.arms;
+}
+
+bool same(const simcam::Person& a, const simcam::Person& b) {
+  const simcam::Carried &x = a.carries, &y = b.carries;
+  bool path = a.path.size() == b.path.size();
+  for (std::size_t i = 0; path && i < a.path.size(); ++i) path = same(a.path[i], b.path[i]);
+  return path && a.id == b.id && a.height == b.height && a.build == b.build && a.speed == b.speed &&
+         a.enter == b.enter && a.leave == b.leave && a.repeat == b.repeat && a.arms == b.arms &&
+         a.holdsHandOf == b.holdsHandOf && x.bag == y.bag && x.backpack == y.backpack && x.suitcase == y.suitcase &&
+         x.pushchair == y.pushchair && x.wheelchair == y.wheelchair;
+}
+
+// The generator checks its own work: the file, read back, holds the people as
+// planned, and none of them walks through another or through the room.
+void checkReadBack(const std::string& text, const std::string& name, const simcam::Scene& planned) {
   const simcam::Scene scene = simcam::parseScene(text, name);
-  const Site site(scene);
-  PeoplePlanner planner(site, scene.loopSeconds);
-  for (const simcam::Person& person : scene.people) {
-    if (!planner.add({Planned{person, bodyRadius(person), ""}}, 0)) {
-      throw std::logic_error(name + ": person " + std::to_string(person.id) + " is not as planned once written");
+  if (scene.people.size() != planned.people.size()) throw std::logic_error(name + ": people lost in writing");
+  for (std::size_t i = 0; i < scene.people.size(); ++i) {
+    if (!same(scene.people[i], planned.people[i])) {
+      throw std::logic_error(name + ": person " + std::to_string(planned.people[i].id) + " is not as planned once written");
     }
   }
-  if (scene.people.size() != people) throw std::logic_error(name + ": people lost in writing");
   const std::vector<simcam::Collision> collisions = simcam::findCollisions(scene, scene.loopSeconds);
   if (!collisions.empty()) throw std::logic_error(name + ": " + collisions.front().describe());
 }
@@ -456,7 +495,7 @@ std::string generateScene(const std::string& kind, std::uint32_t number) {
     const std::optional<GeneratedScene> generated = found->build(draw, kind, number);
     if (!generated) continue;
     const std::string text = sceneText(*generated);
-    checkReadBack(text, kind + "-" + std::to_string(number), generated->scene.people.size());
+    checkReadBack(text, kind + "-" + std::to_string(number), generated->scene);
     return text;
   }
   throw std::runtime_error("cannot generate " + kind + " " + std::to_string(number) + ": no draw gave a scene of that kind");

@@ -9,6 +9,7 @@
 
 #include "random.h"
 #include "simcam/scene.h"
+#include "simcam/scene_check.h"
 #include "site.h"
 
 namespace crowdscope::scenes {
@@ -19,13 +20,16 @@ struct Planned {
   simcam::Person person;
   float radius = 0.3f;
   std::string role;
+  int together = 0;  // people of one group (not 0) may come as close as their bodies allow
+  int holdsHandOf = -1;  // the one of their group whose hand they hold (its index there)
 };
 
 // Height, build and walking speed of someone drawn from the people who visit
 // such places: now and then a child, from 0.9 m, up to adults of 2.1 m.
 simcam::Person drawBody(Random& random, double childShare);
-// Room on the floor that a body needs, a little more than its torso.
-float bodyRadius(const simcam::Person& person);
+// The room a person keeps from others and from the room as they walk: more
+// than the collision check's disc (simcam::bodyRadius), for arms and a margin.
+float personalSpace(const simcam::Person& person);
 
 class PeoplePlanner {
  public:
@@ -53,15 +57,17 @@ class PeoplePlanner {
 
  private:
   struct Track {
-    std::vector<FloorPoint> at;  // at each time step; x is NaN while absent
-    std::vector<bool> seen;      // at each time step
+    // At each time step: the body's disc, then those of what they push or roll
+    // along (simcam::footprints); none while absent.
+    std::vector<std::vector<simcam::Footprint>> at;
+    std::vector<bool> seen;  // at each time step
     double seenSeconds = 0;
     double neededSeconds = 0;
     bool sound = false;
   };
   Track follow(const Planned& planned) const;
   std::vector<bool> empty() const;  // nobody in view, at each time step
-  static bool apart(const Track& a, float radiusA, const Track& b, float radiusB);
+  static bool apart(const Track& a, const Planned& first, const Track& b, const Planned& second);
   // Takes from `behind` the times at which `inFront` hides its middle.
   void hide(Track& behind, const Planned& who, const Track& inFront, const Planned& other) const;
 
@@ -69,6 +75,7 @@ class PeoplePlanner {
   double length_;
   std::vector<Planned> people_;
   std::vector<Track> tracks_;
+  int groups_ = 0;
 };
 
 }  // namespace crowdscope::scenes

@@ -26,6 +26,53 @@ std::string note(const std::vector<std::string>& notes, std::size_t i) {
   return i < notes.size() && !notes[i].empty() ? "   # " + notes[i] : "";
 }
 
+const char* armsName(simcam::ArmPose arms) {
+  switch (arms) {
+    case simcam::ArmPose::swing: return "swing";
+    case simcam::ArmPose::wave: return "wave";
+    case simcam::ArmPose::point: return "point";
+    case simcam::ArmPose::raise: return "raise";
+    case simcam::ArmPose::out: return "out";
+  }
+  return "swing";
+}
+
+const char* postureName(simcam::Posture posture) {
+  switch (posture) {
+    case simcam::Posture::stand: return "stand";
+    case simcam::Posture::sit: return "sit";
+    case simcam::Posture::crouch: return "crouch";
+    case simcam::Posture::bend: return "bend";
+    case simcam::Posture::lean: return "lean";
+  }
+  return "stand";
+}
+
+std::string carried(const simcam::Carried& carries) {
+  std::string list;
+  const std::pair<bool, const char*> things[] = {{carries.bag, "bag"},
+                                                 {carries.backpack, "backpack"},
+                                                 {carries.suitcase, "suitcase"},
+                                                 {carries.pushchair, "pushchair"},
+                                                 {carries.wheelchair, "wheelchair"}};
+  int count = 0;
+  for (const auto& [has, name] : things) {
+    if (!has) continue;
+    list += (count++ > 0 ? ", " : "") + std::string(name);
+  }
+  return count > 1 ? "[" + list + "]" : list;
+}
+
+std::string waypointText(const simcam::Waypoint& waypoint) {
+  std::string fields;
+  if (waypoint.wait > 0) fields += ", wait: " + number(waypoint.wait, 1);
+  if (waypoint.posture != simcam::Posture::stand) fields += std::string(", do: ") + postureName(waypoint.posture);
+  if (waypoint.posture == simcam::Posture::sit) fields += ", seat: " + metres(waypoint.seat);
+  if (waypoint.face) fields += ", face: " + number(*waypoint.face, 1);
+  if (waypoint.arms) fields += std::string(", arms: ") + armsName(*waypoint.arms);
+  return fields.empty() ? point(waypoint.at) : "{at: " + point(waypoint.at) + fields + "}";
+}
+
 }  // namespace
 
 std::string sceneText(const GeneratedScene& generated) {
@@ -67,16 +114,11 @@ std::string sceneText(const GeneratedScene& generated) {
           << "    speed: " << metres(person.speed) << "\n";
       if (person.enter > 0) out << "    enter: " << number(person.enter, 1) << "\n";
       if (person.leave >= 0) out << "    leave: " << number(person.leave, 1) << "\n";
+      if (person.arms != simcam::ArmPose::swing) out << "    arms: " << armsName(person.arms) << "\n";
+      if (const std::string things = carried(person.carries); !things.empty()) out << "    carries: " << things << "\n";
+      if (person.holdsHandOf != 0) out << "    holds_hand: " << person.holdsHandOf << "\n";
       out << "    path: [";
-      for (std::size_t w = 0; w < person.path.size(); ++w) {
-        const simcam::Waypoint& waypoint = person.path[w];
-        out << (w > 0 ? ", " : "");
-        if (waypoint.wait > 0) {
-          out << "{at: " << point(waypoint.at) << ", wait: " << number(waypoint.wait, 1) << "}";
-        } else {
-          out << point(waypoint.at);
-        }
-      }
+      for (std::size_t w = 0; w < person.path.size(); ++w) out << (w > 0 ? ", " : "") << waypointText(person.path[w]);
       out << "]\n";
     }
   }

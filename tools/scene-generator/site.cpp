@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "plan_values.h"
 #include "simcam/pinhole.h"
 #include "simcam/scene_check.h"
 #include "simcam/scene_queries.h"
+#include "simcam/sensor_range.h"
 
 namespace crowdscope::scenes {
 
 namespace {
 
 constexpr float kRadiansPerDegree = 3.14159265f / 180.0f;
-
-float distance(FloorPoint a, FloorPoint b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 // Points along the outline of a box's footprint, no farther apart than 0.2 m;
 // the box turns as the renderer turns it (clockwise seen from above).
@@ -75,8 +75,8 @@ void Site::addWall(Side side, float height, int doors, Random& random) {
   // Doors in random places, apart from each other and from the corners.
   std::vector<std::pair<float, float>> gaps;
   for (int attempt = 0; static_cast<int>(gaps.size()) < doors && attempt < 20; ++attempt) {
-    const float width = static_cast<float>(std::round(random.uniform(1.4, 2.0) * 10) / 10);
-    const float middle = static_cast<float>(std::round(random.uniform(from + 1.0 + width / 2, to - 1.0 - width / 2) * 10) / 10);
+    const float width = tenths(random.uniform(1.4, 2.0));
+    const float middle = tenths(random.uniform(from + 1.0 + width / 2, to - 1.0 - width / 2));
     if (middle - width / 2 < from + 1.0f || middle + width / 2 > to - 1.0f) continue;
     bool apart = true;
     for (const auto& [a, b] : gaps) apart = apart && (middle + width / 2 + 1.0f < a || middle - width / 2 - 1.0f > b);
@@ -125,6 +125,21 @@ bool Site::addPillar(const simcam::Pillar& pillar, const std::string& what) {
   return true;
 }
 
+std::vector<Seat> Site::seats() const {
+  std::vector<Seat> seats;
+  for (const simcam::Box& box : scene_.boxes) {
+    const float shorter = std::min(box.width, box.depth), longer = std::max(box.width, box.depth);
+    if (box.height < 0.35f || box.height > 0.6f || shorter > 0.8f || longer < 0.8f) continue;
+    const float yaw = box.yaw * kRadiansPerDegree;
+    const FloorPoint axisX{std::cos(yaw), -std::sin(yaw)}, axisZ{std::sin(yaw), std::cos(yaw)};
+    const FloorPoint along = box.width >= box.depth ? axisX : axisZ, across = box.width >= box.depth ? axisZ : axisX;
+    for (const float side : {1.0f, -1.0f}) {
+      seats.push_back({box.center, along, {side * across.x, side * across.z}, longer / 2, shorter / 2, box.height});
+    }
+  }
+  return seats;
+}
+
 bool Site::insideRoom(FloorPoint p) const { return p.x > left_ && p.x < right_ && p.z > near_ && p.z < far_; }
 
 bool Site::clear(FloorPoint p, float radius) const { return simcam::objectAt(scene_, p, radius).empty(); }
@@ -150,7 +165,7 @@ bool Site::sees(FloorPoint at, float height) const {
   constexpr float margin = 30;  // pixels
   const simcam::Vec3 middle{at.x, 0.55f * height, at.z};
   const simcam::Vec3 point = simcam::imagePoint(scene_.camera, middle);
-  return point.z >= 600 && point.z <= scene_.sensor.range * 1000 - 250 && point.x >= margin &&
+  return point.z >= 600 && point.z <= simcam::fullReadingRange(scene_.sensor) * 1000 - 250 && point.x >= margin &&
          point.x <= simcam::kWidth - margin && point.y >= margin && point.y <= simcam::kHeight - margin &&
          !occluded(middle);
 }

@@ -17,6 +17,13 @@ using simcam::FloorPoint;
 
 enum class Side { left, right, near, far };  // of the room, as the camera looks along +z
 
+// Where people can sit: a long side of a box of seat height. `centre` is the
+// middle of the seat's line along the box, `outward` points away from the box.
+struct Seat {
+  FloorPoint centre, along, outward;
+  float halfLength = 0, halfDepth = 0, height = 0.45f;
+};
+
 // A way through a wall: its middle, the unit direction out of the room, its width.
 struct Door {
   FloorPoint centre, outward;
@@ -49,6 +56,8 @@ class Site {
   bool open(Side side) const { return !walled_[static_cast<int>(side)]; }
   const std::vector<Door>& doors() const { return doors_; }
   bool insideRoom(FloorPoint p) const;
+  // Both long sides of every box of seat height (0.35 to 0.6 m, at most 0.8 m deep).
+  std::vector<Seat> seats() const;
 
   // A disc of `radius` here touches no wall, box or pillar.
   bool clear(FloorPoint p, float radius) const;

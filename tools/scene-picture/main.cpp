@@ -3,9 +3,9 @@
 //
 //   crowdscope-scene-picture [-o DIR] SCENE.yaml TIME...
 //
-// For each TIME (seconds of scene time) writes DIR/SCENE-tTIME.png: the depth
-// frame in colour beside the truth's map of people, with the frame's time, the
-// camera and the depth legend below.
+// For each TIME (seconds of scene time; FROM:TO:STEP for a series) writes
+// DIR/SCENE-tTIME.png: the depth frame in colour beside the truth's map of
+// people, with the frame's time, the camera and the depth legend below.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,14 +30,33 @@ int usage() {
   std::fprintf(stderr,
                "usage: crowdscope-scene-picture [-o DIR] SCENE.yaml TIME...\n"
                "  writes, for each TIME in seconds of scene time, DIR/SCENE-tTIME.png: the depth frame\n"
-               "  beside the truth's map of people (DIR: the current folder; made if missing)\n");
+               "  beside the truth's map of people (DIR: the current folder; made if missing);\n"
+               "  a TIME of FROM:TO:STEP stands for FROM, FROM + STEP, ... up to TO\n");
   return 2;
 }
 
-bool parseTime(const char* text, double& seconds) {
+bool parseSeconds(const std::string& text, double& seconds) {
   char* end = nullptr;
-  seconds = std::strtod(text, &end);
-  return *text != '\0' && *end == '\0' && std::isfinite(seconds) && seconds >= 0 && seconds <= 1e6;
+  seconds = std::strtod(text.c_str(), &end);
+  return !text.empty() && *end == '\0' && std::isfinite(seconds) && seconds >= 0 && seconds <= 1e6;
+}
+
+// A time, or a series FROM:TO:STEP (at most 10000 pictures).
+bool parseTimes(const std::string& text, std::vector<double>& times) {
+  const std::size_t first = text.find(':'), second = text.find(':', first + 1);
+  double from = 0, to = 0, step = 0;
+  if (first == std::string::npos) {
+    if (!parseSeconds(text, from)) return false;
+    times.push_back(from);
+    return true;
+  }
+  if (second == std::string::npos || !parseSeconds(text.substr(0, first), from) ||
+      !parseSeconds(text.substr(first + 1, second - first - 1), to) || !parseSeconds(text.substr(second + 1), step) ||
+      step <= 0 || to < from || (to - from) / step > 10000) {
+    return false;
+  }
+  for (long i = 0; from + i * step <= to + 1e-9; ++i) times.push_back(from + i * step);
+  return true;
 }
 
 std::string format(const char* pattern, double value) {
@@ -85,12 +104,13 @@ int main(int argc, char** argv) {
   const std::string scenePath = argv[next++];
   std::vector<double> times;
   for (; next < argc; ++next) {
-    double seconds = 0;
-    if (!parseTime(argv[next], seconds)) {
-      std::fprintf(stderr, "crowdscope-scene-picture: TIME must be seconds from 0 to 1000000, not '%s'\n", argv[next]);
+    if (!parseTimes(argv[next], times)) {
+      std::fprintf(stderr,
+                   "crowdscope-scene-picture: TIME must be seconds from 0 to 1000000, or FROM:TO:STEP with FROM <= TO "
+                   "and STEP > 0 (at most 10000 pictures), not '%s'\n",
+                   argv[next]);
       return 2;
     }
-    times.push_back(seconds);
   }
 
   try {

@@ -1,17 +1,10 @@
 #include "floor_finder.h"
 
-#include <Eigen/Dense>
-
 #include <algorithm>
 #include <cmath>
 
 namespace crowdscope::people {
 namespace {
-
-// Orients a plane's normal toward the camera, which sits at the origin.
-void faceCamera(Plane& plane) {
-  if (dot(plane.normal, plane.point) > 0.0f) plane.normal = -1.0f * plane.normal;
-}
 
 bool planeThrough(Vec3 a, Vec3 b, Vec3 c, Plane& plane) {
   const Vec3 u = b - a;
@@ -28,45 +21,25 @@ bool planeThrough(Vec3 a, Vec3 b, Vec3 c, Plane& plane) {
 // Height of the camera above the plane (positive when the normal faces it).
 float cameraHeight(const Plane& plane) { return -dot(plane.normal, plane.point); }
 
+// The stride for a picture of this width: the grid of samples, and with it the
+// search, stays the same at every resolution.
+int strideFor(int width, int strideAt640) {
+  return std::max(1, static_cast<int>(std::lround(strideAt640 * width / 640.0)));
+}
+
 }  // namespace
 
-void FloorFinder::Moments::add(Vec3 p, double w) {
-  weight += w;
-  sum[0] += w * p.x;
-  sum[1] += w * p.y;
-  sum[2] += w * p.z;
-  products[0] += w * p.x * p.x;
-  products[1] += w * p.x * p.y;
-  products[2] += w * p.x * p.z;
-  products[3] += w * p.y * p.y;
-  products[4] += w * p.y * p.z;
-  products[5] += w * p.z * p.z;
-}
-
-void FloorFinder::Moments::scale(double factor) {
-  weight *= factor;
-  for (double& s : sum) s *= factor;
-  for (double& p : products) p *= factor;
-}
-
-void FloorFinder::Moments::addScaled(const Moments& other, double factor) {
-  weight += factor * other.weight;
-  for (int i = 0; i < 3; ++i) sum[i] += factor * other.sum[i];
-  for (int i = 0; i < 6; ++i) products[i] += factor * other.products[i];
-}
-
 FloorFinder::FloorFinder(const Projection& projection, FloorSettings settings)
-    : projection_(projection),
-      settings_(settings),
-      gridSampleCount_(((projection.width() + settings.sampleStride - 1) / settings.sampleStride) *
-                       ((projection.height() + settings.sampleStride - 1) / settings.sampleStride)),
+    : settings_(settings),
+      samples_(projection, strideFor(projection.width(), settings.sampleStride), settings.inlierBand),
+      denseSamples_(projection, std::max(1, strideFor(projection.width(), settings.sampleStride) / 3),
+                    settings.inlierBand),
       random_(20261220u) {
-  samples_.reserve(gridSampleCount_);
-  residuals_.reserve(gridSampleCount_);
+  residuals_.reserve(samples_.gridSize());
 }
 
 bool FloorFinder::update(const uint16_t* depth) {
-  collectSamples(depth);
+  samples_.collect(depth);
   if (found_) {
     if (follow()) {
       framesWithoutSupport_ = 0;
@@ -76,96 +49,77 @@ bool FloorFinder::update(const uint16_t* depth) {
     found_ = false;
   }
   Plane plane;
-  if (!search(plane)) return false;
+  if (!search(depth, plane)) return false;
   floor_ = plane;
   found_ = true;
   framesWithoutSupport_ = 0;
-  history_ = momentsNear(floor_, bandScale_);
   return true;
 }
 
-void FloorFinder::collectSamples(const uint16_t* depth) {
-  samples_.clear();
-  const int stride = settings_.sampleStride;
-  const int width = projection_.width();
-  for (int row = stride / 2; row < projection_.height(); row += stride) {
-    const uint16_t* line = depth + static_cast<size_t>(row) * width;
-    for (int column = stride / 2; column < width; column += stride) {
-      if (line[column] != 0) samples_.push_back(projection_.realWorld(column, row, line[column]));
-    }
-  }
-}
-
+// A floor lies below the camera: its normal points up in the picture, while
+// walls stand upright, so that a camera tilted down sees the normal of a wall
+// before it level or pointing down, and a camera rolled a little sees the
+// normals of walls beside it point sideways.
 bool FloorFinder::isPlausibleFloor(const Plane& plane) const {
   const float height = cameraHeight(plane);
-  return plane.normal.y >= settings_.minUpComponent && height >= settings_.minCameraHeight &&
-         height <= settings_.maxCameraHeight;
+  return plane.normal.y >= settings_.minUpComponent &&
+         std::fabs(plane.normal.x) <= settings_.maxSideComponent &&
+         height >= settings_.minCameraHeight && height <= settings_.maxCameraHeight;
+}
+
+// A floor extends both ways, far more than the noise makes it thick; the foot of
+// a wall, all that lies near the plane once the floor is hidden, is only a
+// line, which the noise makes as thick as it is wide.
+bool FloorFinder::isFlat(const PlaneFit& fit) const {
+  return fit.spread >= settings_.minSpread && fit.spread >= settings_.minFlatness * fit.thickness;
 }
 
 int FloorFinder::minSupport() const {
-  return static_cast<int>(settings_.minSupport * gridSampleCount_);
+  return static_cast<int>(settings_.minSupport * samples_.gridSize());
 }
 
-// The samples on the plane, unless too many lie beneath it: nothing shows
-// through a floor, while a plane that only cuts through a wall or a person has
-// as much of them below it as above.
-int FloorFinder::supportOf(const Plane& plane) const {
-  int support = 0;
+// How well a hypothesis fits every stride-th sample; no better than none if
+// too many samples lie beneath it (see support()).
+FloorFinder::Candidate FloorFinder::score(const Plane& plane, int stride) const {
+  Candidate candidate{plane};
   int beneath = 0;
-  for (const Vec3& p : samples_) {
-    const float band = settings_.inlierBand.at(p.z);
-    const float distance = plane.signedDistance(p);
-    if (std::fabs(distance) <= band) {
-      ++support;
-    } else if (distance < -2.0f * band) {
+  for (size_t i = 0; i < samples_.size(); i += stride) {
+    const float band = samples_.band(i);
+    const float distance = plane.signedDistance(samples_.point(i));
+    beneath += distance < -2.0f * band;
+    if (std::fabs(distance) > band) continue;
+    candidate.score += samples_.precision(i) * (1.0 - std::fabs(distance) / band);
+    ++candidate.inliers;
+  }
+  if (beneath > settings_.maxBeneath * candidate.inliers) return Candidate{plane};
+  candidate.large = candidate.inliers * stride >= minSupport();
+  return candidate;
+}
+
+// The samples on the plane, but for those at the foot of what rises from it,
+// unless too many lie beneath it: nothing shows through a floor, while a plane
+// that only cuts through a wall or a person has as much of them below it as
+// above.
+int FloorFinder::support() const {
+  int on = 0;
+  int beneath = 0;
+  for (size_t i = 0; i < samples_.size(); ++i) {
+    if (samples_.isOn(i)) {
+      on += !samples_.isAtFoot(i);
+    } else if (samples_.distance(i) < -2.0f * samples_.band(i)) {
       ++beneath;
     }
   }
-  return beneath > settings_.maxBeneath * support ? 0 : support;
-}
-
-// Near samples are more precise than far ones: each sample counts with the
-// inverse square of its band, relative to the band at 1 m.
-double FloorFinder::precision(float depth) const {
-  const double relative = settings_.inlierBand.at(1000.0f) / settings_.inlierBand.at(depth);
-  return relative * relative;
-}
-
-// How well a hypothesis fits a subset of the samples: precise samples close to
-// it count most.
-double FloorFinder::scoreOf(const Plane& plane, int stride) const {
-  double score = 0;
-  for (size_t i = 0; i < samples_.size(); i += stride) {
-    const Vec3 p = samples_[i];
-    const float band = settings_.inlierBand.at(p.z);
-    const float distance = std::fabs(plane.signedDistance(p));
-    if (distance <= band) score += precision(p.z) * (1.0 - distance / band);
-  }
-  return score;
-}
-
-// The sums for a weighted least-squares fit over the samples within bandScale
-// times their band. Within it, the biweight fades samples out toward the edge,
-// where the foot of a wall or a person's shoes would otherwise tilt the fit.
-FloorFinder::Moments FloorFinder::momentsNear(const Plane& plane, float bandScale) const {
-  Moments moments;
-  for (const Vec3& p : samples_) {
-    const float band = bandScale * settings_.inlierBand.at(p.z);
-    const float distance = std::fabs(plane.signedDistance(p));
-    if (distance > band) continue;
-    const double fade = 1.0 - double(distance / band) * (distance / band);
-    moments.add(p, precision(p.z) * fade * fade);
-  }
-  return moments;
+  return beneath > settings_.maxBeneath * on ? 0 : on;
 }
 
 // The band as wide as the sensor's noise needs: the biweight's usual 4.685
 // robust standard deviations of the samples near the plane, as a fraction of
 // the configured band.
-float FloorFinder::bandScaleFor(const Plane& plane) {
+float FloorFinder::bandScale() {
   residuals_.clear();
-  for (const Vec3& p : samples_) {
-    const float relative = std::fabs(plane.signedDistance(p)) / settings_.inlierBand.at(p.z);
+  for (size_t i = 0; i < samples_.size(); ++i) {
+    const float relative = std::fabs(samples_.distance(i)) / samples_.band(i);
     if (relative <= 1.0f) residuals_.push_back(relative);
   }
   if (residuals_.empty()) return 1.0f;
@@ -174,92 +128,144 @@ float FloorFinder::bandScaleFor(const Plane& plane) {
   return std::clamp(4.685f * 1.4826f * *middle, 0.2f, 1.0f);
 }
 
-// The fit also gives the plane's spread: the standard deviation of its samples
-// along the plane's narrower direction. A floor extends both ways; the foot of a
-// wall, all that lies near the plane once the floor is hidden, is only a strip.
-bool FloorFinder::fitPlane(const Moments& m, Plane& plane, float& spread) const {
-  if (m.weight <= 0) return false;
-  const Eigen::Vector3d mean(m.sum[0] / m.weight, m.sum[1] / m.weight, m.sum[2] / m.weight);
-  Eigen::Matrix3d covariance;
-  covariance << m.products[0], m.products[1], m.products[2],  //
-      m.products[1], m.products[3], m.products[4],             //
-      m.products[2], m.products[4], m.products[5];
-  covariance = covariance / m.weight - mean * mean.transpose();
-  const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> solver(covariance);
-  if (solver.info() != Eigen::Success) return false;
-  const Eigen::Vector3d normal = solver.eigenvectors().col(0);  // smallest eigenvalue first
-  spread = static_cast<float>(std::sqrt(std::max(0.0, solver.eigenvalues()(1))));
-  plane.normal = {float(normal.x()), float(normal.y()), float(normal.z())};
-  // The foot of the camera's perpendicular: a point that stays put while people
-  // walk over the floor and hide parts of it.
-  plane.point = float(normal.dot(mean)) * plane.normal;
-  faceCamera(plane);
-  return true;
+// The sums for a weighted least-squares fit over the samples within bandScale
+// times their band, the band standing for the reading's error. Within it, the
+// biweight fades samples out toward the edge;
+// samples at the foot of a wall or of a person lie within the band as well,
+// but would tilt the fit, as would those at the end of the range: they are left
+// out.
+PlaneMoments FloorFinder::moments(const FloorSamples& samples, float bandScale) {
+  PlaneMoments moments;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const float band = bandScale * samples.band(i);
+    const float distance = std::fabs(samples.distance(i));
+    if (distance > band || samples.isAtFoot(i) || samples.isAtRangeEnd(i)) continue;
+    const double fade = 1.0 - double(distance / band) * (distance / band);
+    moments.add(samples.point(i), samples.precision(i) * fade * fade, band * band);
+  }
+  return moments;
 }
 
-bool FloorFinder::search(Plane& plane) {
+// One round of weighted least squares over the samples near the fit so far.
+bool FloorFinder::refit(PlaneFit& fit, float bandScale) {
+  samples_.measure(fit.plane);
+  return fitPlane(moments(samples_, bandScale), fit);
+}
+
+bool FloorFinder::search(const uint16_t* depth, Plane& plane) {
   if (static_cast<int>(samples_.size()) < std::max(3, minSupport())) return false;
-  // Hypotheses are scored on a quarter of the samples; the winner is refit on all.
-  const int scoringStride = 4;
+  // Hypotheses are first counted on one sample in 32, where most fall short of
+  // a floor's support; the rest are scored on a quarter.
+  const int countingStride = 32;
+  // Half the hypotheses take samples close together in the picture: one on the
+  // same rows of the grid across the picture, one a few rows away. So a floor
+  // seen only as a strip is found as surely as one that fills the view.
+  const int nearRows = 5;
+  const int nearColumns = samples_.gridColumns() / 4;
   std::uniform_int_distribution<size_t> pick(0, samples_.size() - 1);
-  Plane best;
-  double bestScore = 0;
+  std::uniform_int_distribution<int> rowStep(-nearRows, nearRows);
+  std::uniform_int_distribution<int> columnStep(-nearColumns, nearColumns);
+  std::uniform_int_distribution<int> smallStep(-2, 2);
+  Candidate best;
   for (int i = 0; i < settings_.searchIterations; ++i) {
-    Plane candidate;
-    if (!planeThrough(samples_[pick(random_)], samples_[pick(random_)], samples_[pick(random_)],
-                      candidate) ||
-        !isPlausibleFloor(candidate)) {
+    const size_t first = pick(random_);
+    const bool local = i % 2 == 1;
+    const size_t second = local ? samples_.offset(first, smallStep(random_) / 2, columnStep(random_))
+                                : pick(random_);
+    const size_t third = local ? samples_.offset(first, rowStep(random_), smallStep(random_))
+                               : pick(random_);
+    Plane hypothesis;
+    if (!planeThrough(samples_.point(first), samples_.point(second), samples_.point(third),
+                      hypothesis) ||
+        !isPlausibleFloor(hypothesis) ||
+        score(hypothesis, countingStride).inliers * countingStride < minSupport() / 2) {
       continue;
     }
-    const double score = scoreOf(candidate, scoringStride);
-    if (prefer(candidate, score, best, bestScore)) {
-      best = candidate;
-      bestScore = score;
+    const Candidate candidate = score(hypothesis, kScoringStride);
+    if (prefer(candidate, best)) best = candidate;
+  }
+  if (best.score == 0) return false;
+  // Rounds of weighted least squares until the plane settles: the first ones
+  // in a band wide enough to hold the floor wherever the hypothesis leaves it,
+  // the later ones in a band narrowed to the noise that the earlier ones show.
+  PlaneFit fit{best.plane};
+  float scale = 2.0f;
+  for (int round = 0; round < 10; ++round) {
+    if (round == 2) scale = bandScale();
+    const Plane before = fit.plane;
+    if (!refit(fit, scale)) return false;
+    const float settledCosine = 0.9999999f;  // 0.03 degrees
+    if (round >= 3 && dot(before.normal, fit.plane.normal) >= settledCosine &&
+        std::fabs(cameraHeight(before) - cameraHeight(fit.plane)) < 1.0f) {
+      break;
     }
   }
-  if (bestScore == 0) return false;
-  // Rounds of weighted least squares, each over the samples near the last fit;
-  // the later ones in a band narrowed to the noise that the earlier ones show.
-  float bandScale = 1.0f;
-  float spread = 0.0f;
-  for (int round = 0; round < 4; ++round) {
-    if (round == 2) bandScale = bandScaleFor(best);
-    if (!fitPlane(momentsNear(best, bandScale), best, spread)) return false;
+  samples_.measure(fit.plane);
+  if (!isPlausibleFloor(fit.plane) || support() < minSupport() || !isFlat(fit)) return false;
+  // The frames that follow refine the floor further; this first one is fitted
+  // again on about nine times the samples, weighed as the samples would be, as a
+  // floor seen far away or as a strip leaves few samples for its noise.
+  denseSamples_.collect(depth);
+  for (int round = 0; round < 2; ++round) {
+    denseSamples_.measure(fit.plane);
+    history_ = moments(denseSamples_, scale);
+    if (!fitPlane(history_, fit)) return false;
   }
-  if (!isPlausibleFloor(best) || supportOf(best) < minSupport() || spread < settings_.minSpread) {
-    return false;
-  }
-  plane = best;
-  bandScale_ = bandScale;
+  const double samplesPerDenseSample = double(denseSamples_.stride()) * denseSamples_.stride() /
+                                       (double(samples_.stride()) * samples_.stride());
+  history_.scale(samplesPerDenseSample);
+  plane = fit.plane;
+  bandScale_ = scale;
   return true;
 }
 
-// A lower plane parallel to the best one so far is the floor under a table top
-// or a bed: it wins with less support. A higher one needs much more.
-bool FloorFinder::prefer(const Plane& candidate, double candidateScore, const Plane& best,
-                         double bestScore) const {
-  if (bestScore == 0) return candidateScore > 0;
+// Of two large planes far from parallel (the floor and a wall that faces a
+// camera tilted up), the floor is the one whose normal points more up in the
+// picture. They must be two surfaces, not one and a plane that cuts across it. A lower plane parallel
+// to the best one so far is the floor under a table top or a bed: it wins with
+// less support; a higher one needs much more.
+bool FloorFinder::prefer(const Candidate& candidate, const Candidate& best) const {
+  if (best.score == 0) return candidate.score > 0;
+  const float cosine = dot(candidate.plane.normal, best.plane.normal);
+  const float uprightCosine = 0.866f;  // 30 degrees apart
+  if (cosine < uprightCosine && candidate.large && best.large && areDistinct(candidate, best)) {
+    return candidate.plane.normal.y > best.plane.normal.y;
+  }
   const float parallelCosine = 0.9994f;  // within 2 degrees
   const float separation = 150.0f;
-  if (dot(candidate.normal, best.normal) >= parallelCosine) {
-    const float lower = cameraHeight(candidate) - cameraHeight(best);
-    if (lower > separation) return candidateScore * 5 >= bestScore * 2;
-    if (lower < -separation) return candidateScore * 2 > bestScore * 5;
+  if (cosine >= parallelCosine) {
+    const float lower = cameraHeight(candidate.plane) - cameraHeight(best.plane);
+    if (lower > separation) return candidate.score * 5 >= best.score * 2;
+    if (lower < -separation) return candidate.score * 2 > best.score * 5;
   }
-  return candidateScore > bestScore;
+  return candidate.score > best.score;
+}
+
+// Whether two planes hold mostly different samples (counted on a quarter of
+// those they are scored on): a plane that cuts across a surface holds a strip
+// of it.
+bool FloorFinder::areDistinct(const Candidate& a, const Candidate& b) const {
+  const int stride = 4 * kScoringStride;
+  int shared = 0;
+  for (size_t i = 0; i < samples_.size(); i += stride) {
+    const Vec3 p = samples_.point(i);
+    const float band = samples_.band(i);
+    shared += std::fabs(a.plane.signedDistance(p)) <= band && std::fabs(b.plane.signedDistance(p)) <= band;
+  }
+  return 2 * shared * 4 < std::min(a.inliers, b.inliers);
 }
 
 bool FloorFinder::follow() {
-  if (supportOf(floor_) < minSupport()) return false;
-  bandScale_ = 0.8f * bandScale_ + 0.2f * bandScaleFor(floor_);
-  const Moments current = momentsNear(floor_, bandScale_);
-  Plane refined;
-  float spread = 0.0f;
-  if (!fitPlane(current, refined, spread) || spread < settings_.minSpread) return false;
+  samples_.measure(floor_);
+  if (support() < minSupport()) return false;
+  bandScale_ = 0.8f * bandScale_ + 0.2f * bandScale();
+  const PlaneMoments current = moments(samples_, bandScale_);
+  PlaneFit fit;
+  if (!fitPlane(current, fit) || !isFlat(fit)) return false;
   history_.scale(settings_.momentDecay);
   history_.addScaled(current, 1.0 - settings_.momentDecay);
-  if (!fitPlane(history_, refined, spread) || !isPlausibleFloor(refined)) return false;
-  floor_ = refined;
+  if (!fitPlane(history_, fit) || !isPlausibleFloor(fit.plane)) return false;
+  floor_ = fit.plane;
   return true;
 }
 

@@ -3,10 +3,12 @@
 // While no floor is known, each frame searches for it with a sampling consensus
 // over a regular subsample of the frame, preferring the large plane below the
 // camera to walls (by the direction of its normal) and to table tops (by its
-// height). Once found, the plane is followed: each frame refines it by least
-// squares over the samples near it, with the moments of recent frames decayed
-// into the fit so that it stays steady. When too few samples lie on it for a few
-// frames, the floor is lost and the search starts again.
+// height). Half the hypotheses are drawn from samples close together in the
+// picture, so that a floor seen only in a strip is found as surely as one that
+// fills the view. Once found, the plane is followed: each frame refines it by
+// least squares over the samples near it, with the moments of recent frames
+// decayed into the fit so that it stays steady. When too few samples lie on it,
+// the floor is lost and the search starts again.
 #pragma once
 
 #include <cstdint>
@@ -14,19 +16,23 @@
 #include <vector>
 
 #include "depth_tolerance.h"
+#include "floor_samples.h"
+#include "plane_fit.h"
 #include "projection.h"
 #include "vec3.h"
 
 namespace crowdscope::people {
 
 struct FloorSettings {
-  int sampleStride = 6;                        // pixels between samples, both ways
+  int sampleStride = 6;                        // pixels between samples both ways, 640 across
   DepthTolerance inlierBand{20.0f, 3.0f};      // distance from the plane of an inlier
-  float minUpComponent = 0.2f;                 // normal's Y in camera axes: rejects walls
+  float minUpComponent = 0.06f;                // normal's Y in camera axes: tilts up to 86 degrees
+  float maxSideComponent = 0.5f;               // normal's X: side walls, rolls up to 30 degrees
   float minCameraHeight = 300.0f;              // millimetres above the floor
   float maxCameraHeight = 5000.0f;
   float minSupport = 0.03f;                    // fraction of all samples on the floor
-  float minSpread = 300.0f;                    // millimetres across the floor's narrower way
+  float minSpread = 50.0f;                     // millimetres across the floor's narrower way
+  float minFlatness = 4.0f;                    // that spread per millimetre of the plane's thickness
   float maxBeneath = 0.2f;                     // samples beneath the floor, per sample on it
   int searchIterations = 200;
   int framesToLose = 1;                        // frames with too little support
@@ -44,38 +50,36 @@ class FloorFinder {
   const Plane& floor() const { return floor_; }
 
  private:
-  // Sums over the samples near a plane, for a least-squares fit.
-  struct Moments {
-    double weight = 0;
-    double sum[3] = {0, 0, 0};
-    double products[6] = {0, 0, 0, 0, 0, 0};  // xx, xy, xz, yy, yz, zz
-
-    void add(Vec3 p, double w);
-    void scale(double factor);
-    void addScaled(const Moments& other, double factor);
+  // A hypothesis of the search.
+  struct Candidate {
+    Plane plane;
+    double score = 0;    // its samples, the precise and close ones counting most
+    int inliers = 0;     // of the samples it is scored on
+    bool large = false;  // has the support of a floor
   };
 
-  void collectSamples(const uint16_t* depth);
+  static constexpr int kScoringStride = 4;  // hypotheses are scored on every fourth sample
+
   bool isPlausibleFloor(const Plane& plane) const;
+  bool isFlat(const PlaneFit& fit) const;
   int minSupport() const;
-  int supportOf(const Plane& plane) const;
-  double precision(float depth) const;
-  double scoreOf(const Plane& plane, int stride) const;
-  Moments momentsNear(const Plane& plane, float bandScale) const;
-  float bandScaleFor(const Plane& plane);
-  bool fitPlane(const Moments& moments, Plane& plane, float& spread) const;
-  bool search(Plane& plane);
-  bool prefer(const Plane& candidate, double candidateScore, const Plane& best,
-              double bestScore) const;
+  Candidate score(const Plane& plane, int stride) const;
+  // These work on the plane the samples were last measured against.
+  int support() const;
+  float bandScale();
+  static PlaneMoments moments(const FloorSamples& samples, float bandScale);
+  bool refit(PlaneFit& fit, float bandScale);
+  bool search(const uint16_t* depth, Plane& plane);
+  bool prefer(const Candidate& candidate, const Candidate& best) const;
+  bool areDistinct(const Candidate& a, const Candidate& b) const;
   bool follow();
 
-  const Projection& projection_;
   FloorSettings settings_;
-  std::vector<Vec3> samples_;
+  FloorSamples samples_;
+  FloorSamples denseSamples_;  // every third pixel of the samples' grid both ways
   std::vector<float> residuals_;  // scratch for the noise estimate
-  int gridSampleCount_;
   std::minstd_rand random_;
-  Moments history_;
+  PlaneMoments history_;
   float bandScale_ = 1.0f;
   bool found_ = false;
   int framesWithoutSupport_ = 0;

@@ -55,13 +55,16 @@ bool FrameProducer::pending(std::uint64_t& timestamp) const {
   return hasPending_;
 }
 
-std::uint32_t FrameProducer::take(Frame& current) {
+std::uint32_t FrameProducer::take(Frame& current, Clock::time_point& arrival) {
   std::uint32_t status = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!hasPending_) return 0;
     status = failureOf(pending_.id);
-    if (status == 0) std::swap(current, pending_);
+    if (status == 0) {
+      std::swap(current, pending_);
+      arrival = pendingArrival_;
+    }
     hasPending_ = false;
   }
   wake_.notify_all();
@@ -115,6 +118,7 @@ void FrameProducer::run() {
       std::lock_guard<std::mutex> lock(mutex_);
       if (stopping_) return;
       std::swap(work, pending_);
+      pendingArrival_ = Clock::now();
       hasPending_ = true;
       pendingSlot_ = slot;
       nextFrameId_ = frameId + 1;

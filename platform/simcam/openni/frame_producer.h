@@ -34,10 +34,11 @@ class FrameProducer {
 
   // Whether a frame waits to be taken, and its timestamp.
   bool pending(std::uint64_t& timestamp) const;
-  // Makes the pending frame current (swapping buffers with `current`) and returns
-  // 0, or drops it and returns the failure status the scene gives its frame id.
-  // With nothing pending it leaves `current` alone and returns 0.
-  std::uint32_t take(Frame& current);
+  // Makes the pending frame current (swapping buffers with `current`; `arrival`
+  // becomes when it was ready) and returns 0, or drops it and returns the
+  // failure status the scene gives its frame id. With nothing pending it leaves
+  // `current` alone and returns 0.
+  std::uint32_t take(Frame& current, std::chrono::steady_clock::time_point& arrival);
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -58,6 +59,7 @@ class FrameProducer {
   bool stopping_ = false;
   bool hasPending_ = false;
   Frame pending_;
+  Clock::time_point pendingArrival_;
   std::uint64_t pendingSlot_ = 0;
   // Ids and timestamps go on across a stop and a restart.
   std::uint32_t nextFrameId_ = 1;

@@ -3,10 +3,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 
-#include "depth_node.h"
+#include "depth_node/depth_node.h"
+#include "depth_node/exporter.h"
+#include "simcam/pinhole.h"
 #include "simcam/scene_file.h"
+#include "simulated_frames.h"
 
 namespace crowdscope::simcam {
 
@@ -27,27 +31,16 @@ Scene sceneFor(const XnChar* configDir) {
   return loadSceneFile(error ? file.string() : (fs::path(configDir) / target).lexically_normal().string());
 }
 
-class SimulatedCameraExporter : public xn::ModuleExportedProductionNode {
+constexpr char kNodeName[] = "SimulatedDepthCamera";
+
+class SimulatedCameraExporter : public depth_node::DepthNodeExporter<kNodeName> {
  public:
-  void GetDescription(XnProductionNodeDescription* description) override {
-    description->Type = XN_NODE_TYPE_DEPTH;
-    xnOSStrCopy(description->strVendor, "crowdscope", sizeof description->strVendor);
-    xnOSStrCopy(description->strName, "SimulatedDepthCamera", sizeof description->strName);
-    description->Version = {1, 0, 0, 0};
-  }
-
-  XnStatus EnumerateProductionTrees(xn::Context& /*context*/, xn::NodeInfoList& trees,
-                                    xn::EnumerationErrors* /*errors*/) override {
-    XnProductionNodeDescription description;
-    GetDescription(&description);
-    return trees.Add(description, nullptr, nullptr);
-  }
-
   XnStatus Create(xn::Context& /*context*/, const XnChar* /*instanceName*/, const XnChar* /*creationInfo*/,
                   xn::NodeInfoList* /*neededTrees*/, const XnChar* configDir,
                   xn::ModuleProductionNode** instance) override {
     try {
-      *instance = new DepthNode(sceneFor(configDir));
+      const depth_node::SensorDescription sensor{kMaxDepth, kHorizontalFov, verticalFov()};
+      *instance = new depth_node::DepthNode(std::make_unique<SimulatedFrames>(sceneFor(configDir)), sensor);
       return XN_STATUS_OK;
     } catch (const SceneError& error) {
       std::fprintf(stderr, "simulated camera: %s\n", error.what());
@@ -57,8 +50,6 @@ class SimulatedCameraExporter : public xn::ModuleExportedProductionNode {
       return XN_STATUS_ERROR;
     }
   }
-
-  void Destroy(xn::ModuleProductionNode* instance) override { delete instance; }
 };
 
 }  // namespace

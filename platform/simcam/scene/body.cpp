@@ -1,34 +1,38 @@
 #include "body.h"
 
-#include <cmath>
+#include <algorithm>
+
+#include "carried.h"
 
 namespace crowdscope::simcam {
 
-// Proportions of an average adult, as fractions of the height.
-Body bodyOf(const Person& person, const Placement& placement) {
-  const float h = person.height;
-  const float w = person.build;
-  const FloorPoint c = placement.position;
-  const FloorPoint f = placement.facing;
-  const FloorPoint right{f.z, -f.x};
+void shapeBody(const Person& person, const Skeleton& s, Body& body) {
+  body.spheres.clear();
+  body.cylinders.clear();
+  body.capsules.clear();
+  body.cuboids.clear();
+  const Proportions& p = s.size;
 
-  Body body;
-  const float headRadius = 0.062f * h;
-  body.head = {{c.x, h - headRadius, c.z}, headRadius};
-  body.neck = {c, f, 0.035f * h, 0.035f * h, 0.84f * h, h - headRadius};
-  body.torso = {c, f, 0.12f * h * w, 0.07f * h * w, 0.47f * h, 0.86f * h};
+  body.spheres.push_back({{s.headCentre, p.headRadius}});
+  const Vec3 neckBase = s.torsoTop - 0.02f * p.height * s.torsoAxis;
+  body.cylinders.push_back(
+      {{neckBase, s.torsoAxis, s.torsoFacing, p.neckRadius, p.neckRadius, length(s.headCentre - neckBase)}});
+  body.cylinders.push_back({{s.torsoBase, s.torsoAxis, s.torsoFacing, p.torsoAcross, p.torsoAlong,
+                             length(s.torsoTop - s.torsoBase)}});
+  for (Side side : {kLeft, kRight}) {
+    body.capsules.push_back({{s.shoulder[side], s.elbow[side], p.upperArmRadius}});
+    body.capsules.push_back({{s.elbow[side], s.hand[side], p.forearmRadius}});
+    body.capsules.push_back({{s.hip[side], s.knee[side], p.thighRadius}});
+    body.capsules.push_back({{s.knee[side], s.ankle[side], p.shinRadius}});
+    body.capsules.push_back({{s.ankle[side] - 0.15f * (s.toe[side] - s.ankle[side]), s.toe[side], p.footRadius}});
+  }
 
-  // Legs swing forwards and backwards by a stride of about 0.4 h per step.
-  const float swing = placement.walking ? 0.08f * h * std::sin(placement.walked / (0.4f * h) * 3.14159265f) : 0;
-  const float apart = 0.055f * h * w;
-  const float legRadius = 0.042f * h * w;
-  auto leg = [&](float side, float forward) {
-    const FloorPoint at{c.x + side * right.x + forward * f.x, c.z + side * right.z + forward * f.z};
-    return UprightCylinder{at, f, legRadius, legRadius, 0, 0.5f * h};
-  };
-  body.leftLeg = leg(-apart, swing);
-  body.rightLeg = leg(apart, -swing);
-  return body;
+  body.top = 0;
+  for (const auto& part : body.spheres) body.top = std::max(body.top, boundsOf(part.shape).high.y);
+  for (const auto& part : body.cylinders) body.top = std::max(body.top, boundsOf(part.shape).high.y);
+  for (const auto& part : body.capsules) body.top = std::max(body.top, boundsOf(part.shape).high.y);
+
+  addCarriedThings(person, s, body);
 }
 
 }  // namespace crowdscope::simcam

@@ -6,22 +6,39 @@ namespace {
 
 constexpr float kRadiansPerDegree = 3.14159265358979f / 180.0f;
 
-// Roll about the optical axis first, then tilt downwards about the camera's x axis.
-Rotation orientation(float tiltDegrees, float rollDegrees) {
-  const float tilt = tiltDegrees * kRadiansPerDegree;
-  const float roll = rollDegrees * kRadiansPerDegree;
+// Roll about the optical axis first, then tilt downwards about the camera's x
+// axis, then pan about the vertical.
+Rotation orientation(const CameraPose& pose) {
+  const float tilt = pose.tilt * kRadiansPerDegree;
+  const float roll = pose.roll * kRadiansPerDegree;
+  const float pan = pose.pan * kRadiansPerDegree;
   const Rotation tilted{{1, 0, 0}, {0, std::cos(tilt), std::sin(tilt)}, {0, -std::sin(tilt), std::cos(tilt)}};
   // Clockwise seen from behind: the camera's x axis turns downwards.
   const Rotation rolled{{std::cos(roll), -std::sin(roll), 0}, {std::sin(roll), std::cos(roll), 0}, {0, 0, 1}};
-  return {tilted.apply(rolled.x), tilted.apply(rolled.y), tilted.apply(rolled.z)};
+  // Clockwise seen from above: the optical axis turns to the camera's right.
+  const Rotation panned{{std::cos(pan), 0, -std::sin(pan)}, {0, 1, 0}, {std::sin(pan), 0, std::cos(pan)}};
+  const Rotation inner{tilted.apply(rolled.x), tilted.apply(rolled.y), tilted.apply(rolled.z)};
+  return {panned.apply(inner.x), panned.apply(inner.y), panned.apply(inner.z)};
 }
 
 }  // namespace
 
+CameraPose poseAt(const Scene& scene, double sceneTime) {
+  CameraPose pose = scene.camera;
+  for (const CameraBump& bump : scene.cameraBumps) {
+    if (bump.time > sceneTime) break;
+    pose.tilt += bump.tilt;
+    pose.roll += bump.roll;
+    pose.pan += bump.pan;
+  }
+  return pose;
+}
+
 CameraRig::CameraRig(const CameraPose& pose)
     : position_{0, pose.height, 0},
-      cameraToWorld_(orientation(pose.tilt, pose.roll)),
-      columnStep_(static_cast<float>(1.0 / focalLength()) * cameraToWorld_.x) {}
+      cameraToWorld_(orientation(pose)),
+      columnStep_(static_cast<float>(1.0 / focalLength()) * cameraToWorld_.x),
+      rowStep_(static_cast<float>(-1.0 / focalLength()) * cameraToWorld_.y) {}
 
 Vec3 CameraRig::rowStart(int row) const {
   const float f = static_cast<float>(focalLength());

@@ -8,6 +8,9 @@
 
 namespace crowdscope::simcam {
 
+// The scene's camera pose at scene time t, after the bumps up to then.
+CameraPose poseAt(const Scene& scene, double sceneTime);
+
 class CameraRig {
  public:
   explicit CameraRig(const CameraPose& pose);
@@ -18,6 +21,8 @@ class CameraRig {
   // optical axis is 1: the ray parameter of a hit is the depth in metres.
   Vec3 rowStart(int row) const;
   Vec3 columnStep() const { return columnStep_; }
+  // rowStart(row) is rowStart(0) + row * rowStep(), but for rounding.
+  Vec3 rowStep() const { return rowStep_; }
   Vec3 ray(int column, int row) const { return rowStart(row) + static_cast<float>(column) * columnStep_; }
 
   // A world point in the camera's axes (metres; x right, y up, z forward).
@@ -29,6 +34,7 @@ class CameraRig {
   Vec3 position_;
   Rotation cameraToWorld_;
   Vec3 columnStep_;
+  Vec3 rowStep_;
 };
 
 }  // namespace crowdscope::simcam

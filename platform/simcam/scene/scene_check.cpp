@@ -6,6 +6,7 @@
 #include <map>
 #include <utility>
 
+#include "carried.h"
 #include "person_motion.h"
 #include "simcam/pinhole.h"
 
@@ -13,12 +14,6 @@ namespace crowdscope::simcam {
 namespace {
 
 constexpr float kRadiansPerDegree = 3.14159265f / 180.0f;
-
-// About the torso's half-width: between its half-depth (0.07 of the height
-// for an average build) and its half-breadth across the shoulders (0.12), so
-// that people passing shoulder to shoulder or back to front both come out
-// right.
-float bodyRadius(const Person& person) { return 0.095f * person.height * person.build; }
 
 float distance(FloorPoint a, FloorPoint b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
@@ -46,6 +41,20 @@ bool insideBox(FloorPoint p, const Box& box) {
 }
 
 }  // namespace
+
+// About the torso's half-width: between its half-depth (0.07 of the height
+// for an average build) and its half-breadth across the shoulders (0.12), so
+// that people passing shoulder to shoulder or back to front both come out
+// right.
+float bodyRadius(const Person& person) { return 0.095f * person.height * person.build; }
+
+std::vector<Footprint> footprints(const Person& person, double sceneTime) {
+  const Placement placed = placePerson(person, sceneTime);
+  if (!placed.present) return {};
+  std::vector<Footprint> discs = carriedFootprints(person, placed);
+  discs.insert(discs.begin(), {placed.position, bodyRadius(person)});
+  return discs;
+}
 
 std::string objectAt(const Scene& scene, FloorPoint p, float r) {
   for (size_t i = 0; i < scene.walls.size(); ++i) {
@@ -92,32 +101,32 @@ std::vector<Collision> findCollisions(const Scene& scene, double seconds) {
   const double end = scene.loopSeconds > 0 ? std::min(seconds, scene.loopSeconds) : seconds;
   const double step = samplingStep(scene);
   const size_t count = scene.people.size();
-  std::vector<float> radius(count);
-  for (size_t i = 0; i < count; ++i) radius[i] = bodyRadius(scene.people[i]);
-
   std::vector<Collision> collisions;
   std::map<std::pair<int, std::string>, bool> reported;  // (person, other person or object)
-  std::vector<Placement> placed(count);
+  // Per person this sample: the body's disc first, then those of what they carry.
+  std::vector<std::vector<Footprint>> discs(count);
   const long samples = static_cast<long>(std::ceil(end / step));
   for (long sample = 0; sample < samples; ++sample) {
     const double t = sample * step;
-    for (size_t i = 0; i < count; ++i) placed[i] = placePerson(scene.people[i], t);
+    for (size_t i = 0; i < count; ++i) discs[i] = footprints(scene.people[i], t);
     for (size_t i = 0; i < count; ++i) {
-      if (!placed[i].present) continue;
       const Person& person = scene.people[i];
-      const FloorPoint p = placed[i].position;
-      const std::string object = objectAt(scene, p, radius[i]);
-      if (!object.empty() && !reported[{person.id, object}]) {
+      for (const Footprint& disc : discs[i]) {
+        const std::string object = objectAt(scene, disc.centre, disc.radius);
+        if (object.empty() || reported[{person.id, object}]) continue;
         reported[{person.id, object}] = true;
-        collisions.push_back({t, p, person.id, 0, object});
+        collisions.push_back({t, disc.centre, person.id, 0, object});
       }
       for (size_t j = i + 1; j < count; ++j) {
-        if (!placed[j].present) continue;
-        const FloorPoint q = placed[j].position;
         const std::string other = std::to_string(scene.people[j].id);
-        if (distance(p, q) >= radius[i] + radius[j] || reported[{person.id, other}]) continue;
-        reported[{person.id, other}] = true;
-        collisions.push_back({t, {(p.x + q.x) / 2, (p.z + q.z) / 2}, person.id, scene.people[j].id, ""});
+        for (const Footprint& a : discs[i]) {
+          for (const Footprint& b : discs[j]) {
+            if (distance(a.centre, b.centre) >= a.radius + b.radius || reported[{person.id, other}]) continue;
+            reported[{person.id, other}] = true;
+            const FloorPoint p = a.centre, q = b.centre;
+            collisions.push_back({t, {(p.x + q.x) / 2, (p.z + q.z) / 2}, person.id, scene.people[j].id, ""});
+          }
+        }
       }
     }
   }

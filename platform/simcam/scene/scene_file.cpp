@@ -5,41 +5,34 @@
 #include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
-#include <set>
 #include <sstream>
+
+#include "people_reader.h"
+#include "yaml_reader.h"
 
 namespace crowdscope::simcam {
 
 namespace {
 
-// A value quoted in an error line: its start alone when it is long, so that a
-// runaway value does not make a runaway line.
-std::string shortened(const std::string& value) {
-  constexpr std::size_t kShown = 40;
-  return value.size() <= kShown ? value : value.substr(0, kShown) + "... (" + std::to_string(value.size()) + " characters)";
-}
-
-std::string quoted(const std::string& value) { return "'" + shortened(value) + "'"; }
-
 // Checks a YAML tree against the scene format and fills a Scene, naming the key
 // path and line of the first thing wrong.
-class SceneReader {
+class SceneReader : public YamlReader {
  public:
-  explicit SceneReader(std::string fileName) : fileName_(std::move(fileName)) {}
+  using YamlReader::YamlReader;
 
   Scene read(const YAML::Node& root) {
     Scene scene;
     if (root.IsNull()) return scene;
     expectMap(root, "the scene");
-    onlyKeys(root, "", {"camera", "floor", "walls", "boxes", "pillars", "people", "sensor", "pacing", "loop",
-                        "faults", "truth"});
-    if (const YAML::Node camera = root["camera"]) readCamera(camera, scene.camera);
+    onlyKeys(root, "", {"camera", "floor", "walls", "boxes", "pillars", "windows", "floor_patches", "people", "sensor",
+                        "pacing", "loop", "faults", "truth"});
+    if (const YAML::Node camera = root["camera"]) readCamera(camera, scene);
     if (const YAML::Node floor = root["floor"]) scene.floor = flag(floor, "floor");
     forEach(root, "walls", [&](const YAML::Node& n, const std::string& path) { scene.walls.push_back(readWall(n, path)); },
             kMaxRoomShapes);
@@ -47,12 +40,12 @@ class SceneReader {
             kMaxRoomShapes);
     forEach(root, "pillars", [&](const YAML::Node& n, const std::string& path) { scene.pillars.push_back(readPillar(n, path)); },
             kMaxRoomShapes);
-    std::set<int> ids;
-    forEach(root, "people", [&](const YAML::Node& n, const std::string& path) {
-      Person person = readPerson(n, path, static_cast<int>(scene.people.size()) + 1);
-      if (!ids.insert(person.id).second) fail(n, path + ".id", "the id " + std::to_string(person.id) + " is used twice");
-      scene.people.push_back(person);
-    });
+    forEach(root, "windows", [&](const YAML::Node& n, const std::string& path) { scene.windows.push_back(readWindow(n, path)); },
+            kMaxRoomShapes);
+    forEach(root, "floor_patches", [&](const YAML::Node& n, const std::string& path) {
+      scene.floorPatches.push_back(readFloorPatch(n, path));
+    }, kMaxRoomShapes);
+    scene.people = readPeople(*this, root);
     if (const YAML::Node sensor = root["sensor"]) readSensor(sensor, scene.sensor);
     if (const YAML::Node pacing = root["pacing"]) scene.paced = choice(pacing, "pacing", {"real-time", "unpaced"}) == "real-time";
     if (const YAML::Node loop = root["loop"]) scene.loopSeconds = number(loop, "loop", 0, 1e6);
@@ -75,148 +68,89 @@ class SceneReader {
       const YAML::Node enter = root["people"][i]["enter"];
       if (enter) expectBefore(enter, "people[" + std::to_string(i) + "].enter", scene.people[i].enter);
     }
+    if (!scene.cameraBumps.empty()) {  // in the file's order, which sorting the bumps lost
+      const YAML::Node bumps = root["camera"]["bumps"];
+      for (std::size_t i = 0; i < bumps.size(); ++i) {
+        expectBefore(bumps[i]["time"], "camera.bumps[" + std::to_string(i) + "].time", bumps[i]["time"].as<double>());
+      }
+    }
     for (std::size_t i = 0; i < scene.faults.floorHidden.size(); ++i) {
       expectBefore(root["faults"]["floor_hidden"][i]["from"], "faults.floor_hidden[" + std::to_string(i) + "].from",
                    scene.faults.floorHidden[i].from);
     }
   }
 
-  [[noreturn]] void fail(const YAML::Node& at, const std::string& path, const std::string& what) const {
-    std::ostringstream message;
-    message << fileName_ << ':' << at.Mark().line + 1 << ": " << (path.empty() ? "" : path + ": ") << what;
-    throw SceneError(message.str());
-  }
-
-  static std::string describe(const YAML::Node& node) {
-    if (node.IsScalar()) return quoted(node.Scalar());
-    if (node.IsSequence()) return "a list";
-    if (node.IsMap()) return "a mapping";
-    return "nothing";
-  }
-
-  void expectMap(const YAML::Node& node, const std::string& path) const {
-    if (!node.IsMap()) fail(node, path, "expected a mapping of keys, got " + describe(node));
-  }
-
-  // Also refuses a key given twice, of which YAML would quietly keep one.
-  void onlyKeys(const YAML::Node& map, const std::string& path, std::initializer_list<const char*> known) const {
-    std::set<std::string> seen;
-    for (const auto& entry : map) {
-      const std::string key = entry.first.Scalar();
-      if (!seen.insert(key).second) fail(entry.first, path, "the key " + quoted(key) + " is given twice");
-      bool found = false;
-      std::string list;
-      for (const char* k : known) {
-        found = found || key == k;
-        list += (list.empty() ? "" : ", ") + std::string(k);
-      }
-      if (!found) fail(entry.first, path, "unknown key " + quoted(key) + " (known keys: " + list + ")");
-    }
-  }
-
-  static std::string join(const std::string& path, const std::string& key) { return path.empty() ? key : path + "." + key; }
-
-  double number(const YAML::Node& node, const std::string& path, double low, double high) const {
-    double value = 0;
-    if (!node.IsScalar() || !YAML::convert<double>::decode(node, value) || !std::isfinite(value)) {
-      fail(node, path, "expected a number, got " + describe(node));
-    }
-    if (value < low || value > high) {
-      std::ostringstream range;
-      range << "expected a number from " << low << " to " << high << ", got " << shortened(node.Scalar());
-      fail(node, path, range.str());
-    }
-    return value;
-  }
-
-  std::uint32_t whole(const YAML::Node& node, const std::string& path, double low, double high) const {
-    const double value = number(node, path, low, high);
-    if (value != std::floor(value)) fail(node, path, "expected a whole number, got " + shortened(node.Scalar()));
-    return static_cast<std::uint32_t>(value);
-  }
-
-  bool flag(const YAML::Node& node, const std::string& path) const {
-    bool value = false;
-    if (!node.IsScalar() || !YAML::convert<bool>::decode(node, value)) {
-      fail(node, path, "expected true or false, got " + describe(node));
-    }
-    return value;
-  }
-
-  std::string choice(const YAML::Node& node, const std::string& path, std::initializer_list<const char*> options) const {
-    std::string list;
-    for (const char* option : options) {
-      if (node.IsScalar() && node.Scalar() == option) return option;
-      list += (list.empty() ? "" : " or ") + std::string(option);
-    }
-    fail(node, path, "expected " + list + ", got " + describe(node));
-  }
-
-  std::string text(const YAML::Node& node, const std::string& path) const {
-    if (!node.IsScalar() || node.Scalar().empty() || node.Scalar().size() > kMaxPathLength) {
-      fail(node, path, "expected a file path of at most " + std::to_string(kMaxPathLength) + " characters, got " +
-                           describe(node));
-    }
-    return node.Scalar();
-  }
-
-  const YAML::Node required(const YAML::Node& map, const std::string& path, const char* key) const {
-    const YAML::Node value = map[key];
-    if (!value) fail(map, path, std::string("the key '") + key + "' is missing");
-    return value;
-  }
-
-  std::vector<double> numbers(const YAML::Node& node, const std::string& path, std::size_t count,
-                              const char* shape, double low, double high) const {
-    if (!node.IsSequence() || node.size() != count) fail(node, path, std::string("expected ") + shape + ", got " + describe(node));
-    std::vector<double> values;
-    for (std::size_t i = 0; i < count; ++i) values.push_back(number(node[i], path, low, high));
-    return values;
-  }
-
-  FloorPoint point(const YAML::Node& node, const std::string& path) const {
-    const auto xz = numbers(node, path, 2, "a floor point [x, z] in metres", -1000, 1000);
-    return {static_cast<float>(xz[0]), static_cast<float>(xz[1])};
-  }
-
-  void expectAtMost(const YAML::Node& list, const std::string& path, std::size_t limit) const {
-    if (list.size() > limit) {
-      fail(list, path, std::to_string(list.size()) + " entries, more than the " + std::to_string(limit) +
-                           " that a scene may hold here");
-    }
-  }
-
-  template <class Read>
-  void forEach(const YAML::Node& map, const char* key, Read read, std::size_t limit = kMaxListEntries) const {
-    const YAML::Node list = map[key];
-    if (!list || list.IsNull()) return;  // a key with nothing after it: an empty list
-    if (!list.IsSequence()) fail(list, key, "expected a list, got " + describe(list));
-    expectAtMost(list, key, limit);
-    for (std::size_t i = 0; i < list.size(); ++i) read(list[i], std::string(key) + "[" + std::to_string(i) + "]");
-  }
-
-  void readCamera(const YAML::Node& node, CameraPose& camera) const {
+  void readCamera(const YAML::Node& node, Scene& scene) const {
     expectMap(node, "camera");
-    onlyKeys(node, "camera", {"height", "tilt", "roll"});
+    onlyKeys(node, "camera", {"height", "tilt", "roll", "bumps"});
+    CameraPose& camera = scene.camera;
     if (const YAML::Node n = node["height"]) camera.height = static_cast<float>(number(n, "camera.height", 0.2, 10));
     if (const YAML::Node n = node["tilt"]) camera.tilt = static_cast<float>(number(n, "camera.tilt", -90, 90));
     if (const YAML::Node n = node["roll"]) camera.roll = static_cast<float>(number(n, "camera.roll", -180, 180));
+    forEach(node, "bumps", [&](const YAML::Node& n, const std::string& key) {
+      scene.cameraBumps.push_back(readBump(n, "camera." + key));
+    });
+    std::stable_sort(scene.cameraBumps.begin(), scene.cameraBumps.end(),
+                     [](const CameraBump& a, const CameraBump& b) { return a.time < b.time; });
+  }
+
+  CameraBump readBump(const YAML::Node& node, const std::string& path) const {
+    expectMap(node, path);
+    onlyKeys(node, path, {"time", "tilt", "roll", "pan"});
+    CameraBump bump;
+    bump.time = number(required(node, path, "time"), join(path, "time"), 0, 1e6);
+    if (const YAML::Node n = node["tilt"]) bump.tilt = static_cast<float>(number(n, join(path, "tilt"), -30, 30));
+    if (const YAML::Node n = node["roll"]) bump.roll = static_cast<float>(number(n, join(path, "roll"), -30, 30));
+    if (const YAML::Node n = node["pan"]) bump.pan = static_cast<float>(number(n, join(path, "pan"), -30, 30));
+    return bump;
+  }
+
+  // In the order of the Material enumeration.
+  Material material(const YAML::Node& node, const std::string& path) const {
+    return static_cast<Material>(choiceIndex(node, path, {"matte", "dark", "glossy", "glass"}));
+  }
+
+  // The two ends of something upright between floor points: `from` and `to`.
+  void upright(const YAML::Node& node, const std::string& path, FloorPoint& from, FloorPoint& to) const {
+    from = point(required(node, path, "from"), join(path, "from"));
+    to = point(required(node, path, "to"), join(path, "to"));
+    if (from.x == to.x && from.z == to.z) fail(node, path, "'from' and 'to' are the same point");
   }
 
   Wall readWall(const YAML::Node& node, const std::string& path) const {
     expectMap(node, path);
-    onlyKeys(node, path, {"from", "to", "height"});
+    onlyKeys(node, path, {"from", "to", "height", "material"});
     Wall wall;
-    wall.from = point(required(node, path, "from"), join(path, "from"));
-    wall.to = point(required(node, path, "to"), join(path, "to"));
-    if (wall.from.x == wall.to.x && wall.from.z == wall.to.z) fail(node, path, "'from' and 'to' are the same point");
+    upright(node, path, wall.from, wall.to);
     if (const YAML::Node n = node["height"]) wall.height = static_cast<float>(number(n, join(path, "height"), 0.01, 100));
+    if (const YAML::Node n = node["material"]) wall.material = material(n, join(path, "material"));
     return wall;
+  }
+
+  Window readWindow(const YAML::Node& node, const std::string& path) const {
+    expectMap(node, path);
+    onlyKeys(node, path, {"from", "to", "bottom", "top"});
+    Window window;
+    upright(node, path, window.from, window.to);
+    if (const YAML::Node n = node["bottom"]) window.bottom = static_cast<float>(number(n, join(path, "bottom"), 0, 100));
+    if (const YAML::Node n = node["top"]) window.top = static_cast<float>(number(n, join(path, "top"), 0.01, 100));
+    if (window.top <= window.bottom) fail(node, join(path, "top"), "must lie above 'bottom'");
+    return window;
+  }
+
+  FloorPatch readFloorPatch(const YAML::Node& node, const std::string& path) const {
+    expectMap(node, path);
+    onlyKeys(node, path, {"from", "to", "material"});
+    FloorPatch patch;
+    patch.from = point(required(node, path, "from"), join(path, "from"));
+    patch.to = point(required(node, path, "to"), join(path, "to"));
+    if (const YAML::Node n = node["material"]) patch.material = material(n, join(path, "material"));
+    return patch;
   }
 
   Box readBox(const YAML::Node& node, const std::string& path) const {
     expectMap(node, path);
-    onlyKeys(node, path, {"center", "size", "yaw"});
+    onlyKeys(node, path, {"center", "size", "yaw", "material"});
     Box box;
     box.center = point(required(node, path, "center"), join(path, "center"));
     const auto size = numbers(required(node, path, "size"), join(path, "size"), 3,
@@ -225,66 +159,50 @@ class SceneReader {
     box.depth = static_cast<float>(size[1]);
     box.height = static_cast<float>(size[2]);
     if (const YAML::Node n = node["yaw"]) box.yaw = static_cast<float>(number(n, join(path, "yaw"), -360, 360));
+    if (const YAML::Node n = node["material"]) box.material = material(n, join(path, "material"));
     return box;
   }
 
   Pillar readPillar(const YAML::Node& node, const std::string& path) const {
     expectMap(node, path);
-    onlyKeys(node, path, {"center", "radius", "height"});
+    onlyKeys(node, path, {"center", "radius", "height", "material"});
     Pillar pillar;
     pillar.center = point(required(node, path, "center"), join(path, "center"));
     if (const YAML::Node n = node["radius"]) pillar.radius = static_cast<float>(number(n, join(path, "radius"), 0.01, 50));
     if (const YAML::Node n = node["height"]) pillar.height = static_cast<float>(number(n, join(path, "height"), 0.01, 100));
+    if (const YAML::Node n = node["material"]) pillar.material = material(n, join(path, "material"));
     return pillar;
-  }
-
-  Waypoint readWaypoint(const YAML::Node& node, const std::string& path) const {
-    if (node.IsSequence()) return {point(node, path), 0};
-    if (!node.IsMap()) fail(node, path, "expected a floor point [x, z] or {at: [x, z], wait: seconds}, got " + describe(node));
-    onlyKeys(node, path, {"at", "wait"});
-    Waypoint waypoint;
-    waypoint.at = point(required(node, path, "at"), join(path, "at"));
-    if (const YAML::Node n = node["wait"]) waypoint.wait = number(n, join(path, "wait"), 0, 1e6);
-    return waypoint;
-  }
-
-  Person readPerson(const YAML::Node& node, const std::string& path, int defaultId) const {
-    expectMap(node, path);
-    onlyKeys(node, path, {"id", "height", "build", "speed", "enter", "leave", "repeat", "path"});
-    Person person;
-    person.id = defaultId;
-    if (const YAML::Node n = node["id"]) person.id = static_cast<int>(whole(n, join(path, "id"), 1, 65535));
-    if (const YAML::Node n = node["height"]) person.height = static_cast<float>(number(n, join(path, "height"), 0.5, 2.5));
-    if (const YAML::Node n = node["build"]) person.build = static_cast<float>(number(n, join(path, "build"), 0.5, 2));
-    if (const YAML::Node n = node["speed"]) person.speed = static_cast<float>(number(n, join(path, "speed"), 0.05, 10));
-    if (const YAML::Node n = node["enter"]) person.enter = number(n, join(path, "enter"), 0, 1e6);
-    if (const YAML::Node n = node["leave"]) {
-      person.leave = number(n, join(path, "leave"), 0, 1e6);
-      if (person.leave <= person.enter) fail(n, join(path, "leave"), "must come after 'enter'");
-    }
-    if (const YAML::Node n = node["repeat"]) person.repeat = flag(n, join(path, "repeat"));
-    const YAML::Node list = required(node, path, "path");
-    const std::string listPath = join(path, "path");
-    if (!list.IsSequence() || list.size() == 0) fail(list, listPath, "expected a list of waypoints, got " + describe(list));
-    expectAtMost(list, listPath, kMaxListEntries);
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      person.path.push_back(readWaypoint(list[i], listPath + "[" + std::to_string(i) + "]"));
-    }
-    bool takesTime = person.leave >= 0 || person.repeat;
-    for (std::size_t i = 0; i < person.path.size(); ++i) {
-      takesTime = takesTime || person.path[i].wait > 0 ||
-                  (i > 0 && (person.path[i].at.x != person.path[0].at.x || person.path[i].at.z != person.path[0].at.z));
-    }
-    if (!takesTime) fail(list, listPath, "the person would leave at once: give a 'wait', a 'leave' time or more waypoints");
-    return person;
   }
 
   void readSensor(const YAML::Node& node, SensorModel& sensor) const {
     expectMap(node, "sensor");
-    onlyKeys(node, "sensor", {"model", "seed", "range"});
+    onlyKeys(node, "sensor", {"model", "profile", "seed", "range", "effects"});
     if (const YAML::Node n = node["model"]) sensor.enabled = flag(n, "sensor.model");
+    if (const YAML::Node n = node["profile"]) {
+      sensor.profile = static_cast<SensorProfile>(choiceIndex(n, "sensor.profile", {"structured-light", "time-of-flight"}));
+    }
     if (const YAML::Node n = node["seed"]) sensor.seed = whole(n, "sensor.seed", 0, 4294967295.0);
     if (const YAML::Node n = node["range"]) sensor.range = static_cast<float>(number(n, "sensor.range", 0.6, 10));
+    if (const YAML::Node n = node["effects"]) readEffects(n, sensor.profile, sensor.effects);
+  }
+
+  // Only the effects of the scene's profile may be named.
+  void readEffects(const YAML::Node& node, SensorProfile profile, SensorEffects& effects) const {
+    expectMap(node, "sensor.effects");
+    if (profile == SensorProfile::structuredLight) {
+      onlyKeys(node, "sensor.effects (structured-light)", {"projector_shadow", "edge_jitter", "distance_holes", "range_fade"});
+    } else {
+      onlyKeys(node, "sensor.effects (time-of-flight)", {"flying_pixels", "multipath", "distance_holes", "range_fade"});
+    }
+    const auto read = [&](const char* key, bool& effect) {
+      if (const YAML::Node n = node[key]) effect = flag(n, std::string("sensor.effects.") + key);
+    };
+    read("projector_shadow", effects.projectorShadow);
+    read("edge_jitter", effects.edgeJitter);
+    read("flying_pixels", effects.flyingPixels);
+    read("multipath", effects.multipath);
+    read("distance_holes", effects.distanceHoles);
+    read("range_fade", effects.rangeFade);
   }
 
   void readFaults(const YAML::Node& node, Faults& faults) const {
@@ -337,8 +255,6 @@ class SceneReader {
     truth.path = text(required(node, "truth", "path"), "truth.path");
     if (const YAML::Node n = node["person_map"]) truth.personMapPath = text(n, "truth.person_map");
   }
-
-  std::string fileName_;
 };
 
 // Notes where each document of a YAML stream starts; nothing else.

@@ -2,119 +2,260 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
+#include "projector_shadow.h"
+#include "sensor_noise.h"
 #include "simcam/pinhole.h"
+#include "simcam/sensor_range.h"
 #include "vector_loops/vector_loops.h"
 
 namespace crowdscope::simcam {
 
 namespace {
 
-// The sensor triangulates: disparity = baseline * focal / depth, measured in
-// eighths of a pixel. Its random error is constant in disparity, which makes the
-// depth error grow with the square of the distance: sigma 40 mm at 5 m.
-constexpr float kBaseline = 0.075f;  // metres between projector and camera
+constexpr float kNearest = 0.5f;  // metres
+constexpr float kNothing = std::numeric_limits<float>::infinity();  // the depth of a ray that meets nothing
+// A neighbour this much farther or nearer (relative to the depth) marks a depth
+// edge.
+constexpr float kEdgeJump = 0.04f;
+// The second stream of random bits of a pixel, beside the noise's.
+constexpr std::uint32_t kEffectStream = 0x5bd1e995u;
+
+// Holes grow with the square of the distance: 1 % of the readings at 2 m, 4 % at
+// 4 m. Over the last part of the range the readings fade out.
+constexpr float kHolesPerSquareMetre = 0.0025f;
+constexpr float kFadingPart = 0.15f;
+
+// Structured light: disparity = baseline * focal / depth, measured in eighths of
+// a pixel, with a random error constant in disparity, which makes the depth error
+// grow with the square of the distance: sigma 40 mm at 5 m.
 constexpr float kStepsPerPixel = 8.0f;
 constexpr float kErrorPerSquareMetre = 0.04f / 25.0f;  // sigma = this * depth^2
-constexpr float kNearest = 0.5f;
-// A neighbour this much farther or nearer (relative to the depth) marks a depth
-// edge, where the projected pattern is lost about half of the time.
-constexpr float kEdgeJump = 0.04f;
 
-float baselineFocal() { return kBaseline * static_cast<float>(focalLength()); }
+// Time of flight: readings in whole millimetres with an error that grows with
+// the distance.
+constexpr float kTimeOfFlightErrorPerMetre = 0.0015f;  // sigma = this * depth
 
-// A counter-based hash: the noise of a pixel depends only on seed, frame and pixel.
-std::uint32_t mix(std::uint32_t x) {
-  x ^= x >> 16;
-  x *= 0x7feb352du;
-  x ^= x >> 15;
-  x *= 0x846ca68bu;
-  x ^= x >> 16;
-  return x;
-}
-
-// About a standard normal variate from the low three bytes (their sum has mean
-// 382.5 and standard deviation 128).
-float normalFrom(std::uint32_t bits) {
-  const auto sum = static_cast<int>((bits & 0xff) + ((bits >> 8) & 0xff) + ((bits >> 16) & 0xff));
-  return (static_cast<float>(sum) - 382.5f) * (1.0f / 128.0f);
-}
-
-struct Readout {
-  float stepsAtOneMetre;  // disparity steps of a surface 1 m away
-  float sigmaSteps;
-  float nearestMm, farthestMm;
-  std::uint32_t frameKey;
+// A pixel and its four neighbours (the pixel itself where the image ends): their
+// true depths and their materials, in the order of ReadingSource.
+struct Neighbourhood {
+  float centre, left, right, above, below;
+  std::uint8_t material[5];
 };
 
-// One pixel's reading; atEdge is 1 next to a depth edge, else 0. Free of branches
-// and of integer multiplications (which SSE2 lacks for 32-bit lanes), so that the
-// loops over a row vectorise well. A ray that meets nothing has an infinite depth
-// and 0 disparity steps; a lost edge pixel gets 0 steps too; fewer than one step
-// reads as out of range.
-inline std::uint16_t readingOf(const Readout& r, float trueDepth, int p, int atEdge) {
-  const std::uint32_t bits = mix(r.frameKey + static_cast<std::uint32_t>(p) * 0x85ebca6bu);
-  const float measured = r.stepsAtOneMetre / trueDepth + r.sigmaSteps * normalFrom(bits) + 0.5f;
-  const bool lost = atEdge & static_cast<int>(bits >> 31);
-  const float wholeSteps = pick(lost, 0.0f, static_cast<float>(static_cast<int>(pick(measured < 1e6f, measured, 1e6f))));
-  const float steps = pick(wholeSteps < 1.0f, 1.0f, wholeSteps);
-  const float reading = r.stepsAtOneMetre * 1000.0f / steps;
-  const int inRange = (reading >= r.nearestMm) & (reading <= r.farthestMm);
-  return static_cast<std::uint16_t>(static_cast<int>(reading + 0.5f) & -inRange);
+// Whether a neighbour's depth jumps (infinite depths compare as jumps), and the
+// neighbour across the largest jump, with its ReadingSource.
+struct Edge {
+  bool atEdge;
+  float across;
+  int source;
+};
+
+CROWDSCOPE_LOOP_BODY Edge edgeOf(const Neighbourhood& n) {
+  const float limit = kEdgeJump * n.centre;
+  const float jumps[4] = {std::fabs(n.left - n.centre), std::fabs(n.right - n.centre), std::fabs(n.above - n.centre),
+                          std::fabs(n.below - n.centre)};
+  const bool flat = (jumps[0] <= limit) & (jumps[1] <= limit) & (jumps[2] <= limit) & (jumps[3] <= limit);
+  float largest = jumps[0], across = n.left;
+  int source = fromLeft;
+  const float others[3] = {n.right, n.above, n.below};
+  for (int k = 0; k < 3; ++k) {
+    const bool larger = jumps[k + 1] > largest;
+    largest = pick(larger, jumps[k + 1], largest);
+    across = pick(larger, others[k], across);
+    source = larger ? fromRight + k : source;
+  }
+  return {!flat, across, source};
 }
 
-// The readings of rows first..last, z and depth pointing at the first row's
-// pixels; z also holds the row above and the row below, except at the image's
-// top and bottom. Pixels on the border of the image never count as edges.
-struct ReadRows {
-  CROWDSCOPE_LOOP_BODY static void run(const Readout& readout, int firstRow, int lastRow, const float* __restrict z,
-                                       std::uint16_t* __restrict depth) {
-    for (int row = firstRow; row <= lastRow; ++row, z += kWidth, depth += kWidth) {
-      const int base = row * kWidth;
-      if (row == 0 || row == kHeight - 1) {
-        for (int column = 0; column < kWidth; ++column) depth[column] = readingOf(readout, z[column], base + column, 0);
-        continue;
-      }
-      depth[0] = readingOf(readout, z[0], base, 0);
-      depth[kWidth - 1] = readingOf(readout, z[kWidth - 1], base + kWidth - 1, 0);
-      for (int column = 1; column < kWidth - 1; ++column) {
-        // Infinite depths compare as edges.
-        const float limit = kEdgeJump * z[column];
-        const bool flat = (std::fabs(z[column - 1] - z[column]) <= limit) &
-                          (std::fabs(z[column + 1] - z[column]) <= limit) &
-                          (std::fabs(z[column - kWidth] - z[column]) <= limit) &
-                          (std::fabs(z[column + kWidth] - z[column]) <= limit);
-        depth[column] = readingOf(readout, z[column], base + column, !flat);
-      }
+// The probability of no reading at `depth`, where holes grow with the distance
+// and readings fade out over the last part of the range.
+struct Dropouts {
+  float holesPerSquareMetre;  // 0: no holes
+  float fadeStart, fadeWidth;  // metres; a start beyond the range: no fade
+
+  CROWDSCOPE_LOOP_BODY float at(float depth) const {
+    const float t = std::min(std::max((depth - fadeStart) / fadeWidth, 0.0f), 1.0f);
+    return holesPerSquareMetre * depth * depth + t * t * (3.0f - 2.0f * t);
+  }
+};
+
+struct Readout {
+  std::uint32_t frameKey, effectKey;
+  float nearestMm, farthestMm;
+  Dropouts dropouts;
+  // Structured light.
+  float stepsAtOneMetre;  // disparity steps of a surface 1 m away
+  float sigmaSteps;
+  int edgeJitter;
+  // Time of flight.
+  int flyingPixels;
+};
+
+CROWDSCOPE_LOOP_BODY std::uint16_t inRange(const Readout& r, float reading) {
+  const int inside = (reading >= r.nearestMm) & (reading <= r.farthestMm);
+  return static_cast<std::uint16_t>(static_cast<int>(reading + 0.5f) & -inside);
+}
+
+// One structured-light reading. Along depth edges about half the pixels lose
+// the pattern; with edge jitter, an edge pixel shows its neighbour across the
+// edge half of the time, which moves the edge by a pixel. Without integer
+// multiplications (which SSE2 lacks for 32-bit lanes) or branches. A ray that
+// meets nothing has an infinite depth and 0 disparity steps, as has a lost
+// pixel; fewer than one step reads as out of range.
+CROWDSCOPE_LOOP_BODY std::uint16_t structuredLight(const Readout& r, const Neighbourhood& n, int unlit, int p,
+                                                   std::uint8_t& source) {
+  const std::uint32_t bits = pixelBits(r.frameKey, p);
+  const std::uint32_t effects = pixelBits(r.effectKey, p);
+  const Edge edge = edgeOf(n);
+  const bool moved = edge.atEdge & r.edgeJitter & static_cast<int>(effects & 1);
+  const float z = pick(moved, edge.across, n.centre);
+  const int from = moved ? edge.source : fromPixel;
+  int shown = n.material[fromPixel];
+  for (int k = fromLeft; k <= fromBelow; ++k) shown = from == k ? n.material[k] : shown;
+  const bool lost = (edge.atEdge & static_cast<int>(bits >> 31)) | unlit | (shown != 0) |
+                    (uniformFrom(effects) < r.dropouts.at(z));
+  const float measured = r.stepsAtOneMetre / z + r.sigmaSteps * normalFrom(bits) + 0.5f;
+  const float wholeSteps = pick(lost, 0.0f, static_cast<float>(static_cast<int>(pick(measured < 1e6f, measured, 1e6f))));
+  const float steps = pick(wholeSteps < 1.0f, 1.0f, wholeSteps);
+  source = static_cast<std::uint8_t>(from);
+  return inRange(r, r.stepsAtOneMetre * 1000.0f / steps);
+}
+
+// One time-of-flight reading. Along depth edges a pixel mixes the light of both
+// sides: its reading lies part-way to its neighbour across the edge.
+CROWDSCOPE_LOOP_BODY std::uint16_t timeOfFlight(const Readout& r, const Neighbourhood& n, float multipath, int p,
+                                                std::uint8_t& source) {
+  const std::uint32_t bits = pixelBits(r.frameKey, p);
+  const std::uint32_t effects = pixelBits(r.effectKey, p);
+  const Edge edge = edgeOf(n);
+  const float share = 0.5f * uniformFrom(effects << 16);
+  const bool flying = edge.atEdge & r.flyingPixels & (edge.across < kNothing);
+  const float z = pick(flying, n.centre + share * (edge.across - n.centre), n.centre) + multipath;
+  const float measured = 1000.0f * (z + kTimeOfFlightErrorPerMetre * z * normalFrom(bits));
+  const bool lost = (n.material[fromPixel] != 0) | (uniformFrom(effects) < r.dropouts.at(z));
+  source = fromPixel;
+  return inRange(r, pick(lost | !(z < kNothing), 0.0f, measured));
+}
+
+// extra: what the profile's reading takes per pixel besides its neighbourhood.
+template <class Read, class Extra>
+CROWDSCOPE_LOOP_BODY void readRow(const Readout& r, Read read, int row, const float* z, const std::uint8_t* material,
+                                  const Extra* extra, std::uint16_t* depth, std::uint8_t* source) {
+  const int base = row * kWidth;
+  const auto alone = [&](int column) {
+    const float c = z[column];
+    const std::uint8_t m = material[column];
+    depth[column] = read(r, Neighbourhood{c, c, c, c, c, {m, m, m, m, m}}, extra[column], base + column, source[column]);
+  };
+  if (row == 0 || row == kHeight - 1) {
+    for (int column = 0; column < kWidth; ++column) alone(column);
+    return;
+  }
+  alone(0);
+  alone(kWidth - 1);
+  for (int column = 1; column < kWidth - 1; ++column) {
+    const Neighbourhood n{z[column],
+                          z[column - 1],
+                          z[column + 1],
+                          z[column - kWidth],
+                          z[column + kWidth],
+                          {material[column], material[column - 1], material[column + 1], material[column - kWidth],
+                           material[column + kWidth]}};
+    depth[column] = read(r, n, extra[column], base + column, source[column]);
+  }
+}
+
+// The readings of rows first..last; z and material point at the first row's
+// pixels and also hold the rows above and below, except at the image's top and
+// bottom.
+struct ReadStructuredLight {
+  CROWDSCOPE_LOOP_BODY static void run(const Readout& r, int firstRow, int lastRow, const float* __restrict z,
+                                       const std::uint8_t* __restrict material, const std::uint8_t* __restrict unlit,
+                                       std::uint16_t* __restrict depth, std::uint8_t* __restrict source) {
+    for (int row = firstRow, k = 0; row <= lastRow; ++row, k += kWidth) {
+      readRow(r, structuredLight, row, z + k, material + k, unlit + k, depth + k, source + k);
     }
+  }
+};
+
+struct ReadTimeOfFlight {
+  CROWDSCOPE_LOOP_BODY static void run(const Readout& r, int firstRow, int lastRow, const float* __restrict z,
+                                       const std::uint8_t* __restrict material, const float* __restrict multipath,
+                                       std::uint16_t* __restrict depth, std::uint8_t* __restrict source) {
+    for (int row = firstRow, k = 0; row <= lastRow; ++row, k += kWidth) {
+      readRow(r, timeOfFlight, row, z + k, material + k, multipath + k, depth + k, source + k);
+    }
+  }
+};
+
+// The room's multipath error where the room shows (no person in front of it).
+struct MultipathOfTheRoom {
+  CROWDSCOPE_LOOP_BODY static void run(const float* __restrict depth, const float* __restrict room,
+                                       const float* __restrict roomMultipath, int pixels, float* __restrict multipath) {
+    for (int p = 0; p < pixels; ++p) multipath[p] = pick(depth[p] == room[p], roomMultipath[p], 0.0f);
   }
 };
 
 // With the model off the readings are the true depths up to the device's maximum.
 struct ReadTrueDepths {
-  CROWDSCOPE_LOOP_BODY static void run(const float* __restrict z, int pixels, std::uint16_t* __restrict depth) {
+  CROWDSCOPE_LOOP_BODY static void run(const float* __restrict z, int pixels, std::uint16_t* __restrict depth,
+                                       std::uint8_t* __restrict source) {
     const float deviceMax = kMaxDepth / 1000.0f;
     for (int p = 0; p < pixels; ++p) {
       depth[p] = static_cast<std::uint16_t>(pick(z[p] <= deviceMax, z[p], 0.0f) * 1000.0f + 0.5f);
+      source[p] = fromPixel;
     }
   }
 };
 
+float rangeOf(const SensorModel& model) { return std::min(model.range, kMaxDepth / 1000.0f); }
+
 }  // namespace
 
-DepthSensor::DepthSensor(const SensorModel& model, InstructionSet instructions)
-    : model_(model), instructions_(instructions) {}
+float fullReadingRange(const SensorModel& sensor) {
+  return sensor.enabled && sensor.effects.rangeFade ? (1 - kFadingPart) * rangeOf(sensor) : rangeOf(sensor);
+}
 
-void DepthSensor::read(std::uint32_t frameId, int firstRow, int lastRow, const float* z, std::uint16_t* depth) const {
+DepthSensor::DepthSensor(const SensorModel& model, InstructionSet instructions)
+    : model_(model), instructions_(instructions), shadow_(instructions) {}
+
+void DepthSensor::read(std::uint32_t frameId, int firstRow, int lastRow, const SensorView& view, std::uint16_t* depth,
+                       std::uint8_t* source) {
+  const int rows = lastRow - firstRow + 1;
   if (!model_.enabled) {
-    runLoop<ReadTrueDepths>(instructions_, z, (lastRow - firstRow + 1) * kWidth, depth);
+    runLoop<ReadTrueDepths>(instructions_, view.depth, rows * kWidth, depth, source);
     return;
   }
-  const float stepsAtOneMetre = baselineFocal() * kStepsPerPixel;
-  const Readout readout{stepsAtOneMetre, kErrorPerSquareMetre * stepsAtOneMetre, kNearest * 1000.0f,
-                        std::min(model_.range, kMaxDepth / 1000.0f) * 1000.0f,
-                        mix(mix(model_.seed) ^ (frameId * 0x9e3779b9u))};
-  runLoop<ReadRows>(instructions_, readout, firstRow, lastRow, z, depth);
+  const float range = rangeOf(model_);
+  const SensorEffects& effects = model_.effects;
+  Readout r{};
+  r.frameKey = frameKey(model_.seed, frameId);
+  r.effectKey = frameKey(model_.seed, frameId, kEffectStream);
+  r.nearestMm = kNearest * 1000.0f;
+  r.farthestMm = range * 1000.0f;
+  r.dropouts.holesPerSquareMetre = effects.distanceHoles ? kHolesPerSquareMetre : 0.0f;
+  r.dropouts.fadeStart = effects.rangeFade ? fullReadingRange(model_) : 2 * range;
+  r.dropouts.fadeWidth = kFadingPart * range;
+  const int pixels = rows * kWidth;
+  if (model_.profile == SensorProfile::structuredLight) {
+    unlit_.assign(pixels, 0);
+    r.stepsAtOneMetre = kProjectorBaseline * static_cast<float>(focalLength()) * kStepsPerPixel;
+    r.sigmaSteps = kErrorPerSquareMetre * r.stepsAtOneMetre;
+    r.edgeJitter = effects.edgeJitter;
+    if (effects.projectorShadow) shadow_.mark(view.depth, rows, unlit_.data());
+    runLoop<ReadStructuredLight>(instructions_, r, firstRow, lastRow, view.depth, view.material, unlit_.data(), depth,
+                                 source);
+  } else {
+    r.flyingPixels = effects.flyingPixels;
+    multipath_.assign(pixels, 0.0f);
+    if (view.roomMultipath) {
+      runLoop<MultipathOfTheRoom>(instructions_, view.depth, view.room, view.roomMultipath, pixels, multipath_.data());
+    }
+    runLoop<ReadTimeOfFlight>(instructions_, r, firstRow, lastRow, view.depth, view.material, multipath_.data(), depth,
+                              source);
+  }
 }
 
 }  // namespace crowdscope::simcam

@@ -21,26 +21,38 @@ TruthWriter::TruthWriter(const TruthOutput& output, const Plane& floor)
       truth_(create(output.path, "w")),
       personMap_(create(output.personMapPath, "wb")) {
   if (!truth_) return;
-  std::fprintf(truth_.get(), "crowdscope-simcam-truth 2\n");
-  std::fprintf(truth_.get(), "floor %.6f %.6f %.6f %.1f %.1f %.1f\n", floor.normal.x, floor.normal.y, floor.normal.z,
-               floor.point.x, floor.point.y, floor.point.z);
+  std::fprintf(truth_.get(), "crowdscope-simcam-truth 3\n");
+  writeFloor(floor);
   if (std::fflush(truth_.get()) != 0) {
     throw std::runtime_error("cannot write the ground-truth file " + output.path + ": " + std::strerror(errno));
   }
 }
 
+// Also remembers it, so that a floor line is written again only when the
+// floor changes.
+bool TruthWriter::writeFloor(const Plane& floor) {
+  char line[160];
+  std::snprintf(line, sizeof line, "floor %.6f %.6f %.6f %.1f %.1f %.1f\n", floor.normal.x, floor.normal.y,
+                floor.normal.z, floor.point.x, floor.point.y, floor.point.z);
+  if (floorLine_ == line) return true;
+  floorLine_ = line;
+  return std::fputs(line, truth_.get()) >= 0;
+}
+
 void TruthWriter::write(const Frame& frame) {
   if (truth_) {
     std::FILE* out = truth_.get();
-    bool written = std::fprintf(out, "frame %u %llu %u %zu\n", frame.id, static_cast<unsigned long long>(frame.timestamp),
-                                frame.floorPixels, frame.people.size()) > 0;
+    bool written = writeFloor(frame.floor) &&
+                   std::fprintf(out, "frame %u %llu %u %zu %u\n", frame.id,
+                                static_cast<unsigned long long>(frame.timestamp), frame.floorPixels,
+                                frame.people.size(), frame.movedPixels) > 0;
     for (const PersonTruth& p : frame.people) {
       written = written &&
-                std::fprintf(out, "person %d %.1f %.1f %.1f %.2f %.2f %.1f %.1f %.1f %.1f %u %u %d\n", p.id,
+                std::fprintf(out, "person %d %.1f %.1f %.1f %.2f %.2f %.1f %.1f %.1f %.1f %u %u %d %.0f %u\n", p.id,
                              p.floorPosition.x, p.floorPosition.y, p.floorPosition.z, p.centroidProjective.x,
                              p.centroidProjective.y, p.centroidProjective.z, p.centroidRealWorld.x,
                              p.centroidRealWorld.y, p.centroidRealWorld.z, p.pixels, p.silhouettePixels,
-                             p.wholeInView ? 1 : 0) > 0;
+                             p.wholeInView ? 1 : 0, p.height, p.carriedPixels) > 0;
     }
     if (!written || std::fflush(out) != 0) giveUp(truth_, truthPath_);
   }

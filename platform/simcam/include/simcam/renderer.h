@@ -4,9 +4,10 @@
 //   crowdscope::simcam::Frame frame;
 //   renderer.render(frameId, timestampMicroseconds, frame);
 //
-// The static room is rendered once, in the constructor; each frame adds the people
-// at the scene time of its timestamp and, when the scene switches it on, the
-// sensor model, whose noise depends only on the seed and the frame id.
+// The static room is rendered in the constructor (and again when a bump turns the
+// camera); each frame adds the people at the scene time of its timestamp and,
+// when the scene switches it on, the sensor model, whose noise depends only on
+// the seed and the frame id.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +27,8 @@ struct Plane {
 };
 
 // A person of the scene as the frame shows it. Visible pixels are those whose depth
-// reading shows that person; centroids average them (their depth readings, and
-// their real-world points).
+// reading shows that person or what they carry; centroids average them (their
+// depth readings, and their real-world points).
 struct PersonTruth {
   int id = 0;
   Vec3 floorPosition;       // the point of the floor below the body's centre, real world, mm
@@ -39,6 +40,10 @@ struct PersonTruth {
   // pixels / silhouettePixels is how much of the person the camera sees.
   std::uint32_t silhouettePixels = 0;
   bool wholeInView = false;  // no part of the body reaches beyond the image
+  // The top of the body above the floor this frame, mm: lower when sitting,
+  // crouching or bending; a raised hand counts.
+  float height = 0;
+  std::uint32_t carriedPixels = 0;  // of `pixels`, those that show what the person carries or pushes
 };
 
 struct Frame {
@@ -47,7 +52,9 @@ struct Frame {
   std::vector<std::uint16_t> depth;      // kPixels, row-major, mm, 0: no reading
   std::vector<std::uint16_t> personIds;  // kPixels: the person a reading shows, else 0
   std::uint32_t floorPixels = 0;         // readings that show the floor
+  std::uint32_t movedPixels = 0;         // readings that show an object that has moved
   std::vector<PersonTruth> people;       // people with visible pixels, in scene order
+  Plane floor;                           // the floor this frame (a bumped camera moves it)
 };
 
 class Renderer {
@@ -61,7 +68,8 @@ class Renderer {
 
   void render(std::uint32_t frameId, std::uint64_t timestamp, Frame& frame);
 
-  // The floor (y = 0 of the scene) in the camera's real-world axes, normal upwards.
+  // The floor (y = 0 of the scene) in the camera's real-world axes, normal
+  // upwards, before any bump of the camera.
   Plane floorPlane() const;
 
   // What the loops run with here: `baseline` or `avx2`.

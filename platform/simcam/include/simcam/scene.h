@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,12 +21,26 @@ struct CameraPose {
   float height = 2.3f;  // of the optical centre above the floor
   float tilt = 20.0f;   // downwards from the horizontal
   float roll = 0.0f;    // clockwise about the optical axis, seen from behind the camera
+  float pan = 0.0f;     // clockwise about the vertical, seen from above; only bumps turn it
 };
+
+// At scene time `time` the camera is knocked: its pose turns by these angles
+// (degrees, the senses of CameraPose) and stays so.
+struct CameraBump {
+  double time = 0;
+  float tilt = 0, roll = 0, pan = 0;
+};
+
+// What a surface does to the sensor's light. Every material but matte gives no
+// reading: dark ones absorb it (black hair, dark clothes, black upholstery),
+// glossy ones mirror it away (a polished floor), glass lets it through (a window).
+enum class Material : std::uint8_t { matte, dark, glossy, glass };
 
 // A vertical rectangle standing on the floor between two floor points.
 struct Wall {
   FloorPoint from, to;
   float height = 3.0f;
+  Material material = Material::matte;
 };
 
 // A box standing on the floor, turned by yaw degrees about the vertical.
@@ -33,37 +48,102 @@ struct Box {
   FloorPoint center;
   float width = 1, depth = 1, height = 1;  // along x, z and y before turning
   float yaw = 0;
+  Material material = Material::matte;
 };
 
 struct Pillar {
   FloorPoint center;
   float radius = 0.2f;
   float height = 3.0f;
+  Material material = Material::matte;
+};
+
+// A pane of glass between two floor points, from `bottom` to `top` above the
+// floor; set into a wall along the same line, it shows instead of the wall.
+struct Window {
+  FloorPoint from, to;
+  float bottom = 0.8f, top = 2.2f;
+};
+
+// A rectangle of the floor (corners `from` and `to`, sides along x and z) of
+// another material.
+struct FloorPatch {
+  FloorPoint from, to;
+  Material material = Material::glossy;
+};
+
+// How a person holds the arms whose hands are free.
+enum class ArmPose {
+  swing,  // swinging opposite the legs while walking, hanging while standing
+  wave,   // the right arm raised, its hand waving
+  point,  // the right arm held out forwards
+  raise,  // both arms raised above the head
+  out,    // both arms held out to the sides
+};
+
+// What a person does while waiting at a waypoint.
+enum class Posture { stand, sit, crouch, bend, lean };
+
+// Things a person carries or pushes. They belong to the person: the truth
+// labels them as the person's.
+struct Carried {
+  bool bag = false;         // in the left hand
+  bool backpack = false;
+  bool suitcase = false;    // rolled behind, by the right hand
+  bool pushchair = false;   // pushed in front with both hands
+  bool wheelchair = false;  // sat in, moved with both hands
 };
 
 struct Waypoint {
   FloorPoint at;
   double wait = 0;  // standing still here before walking on
+  Posture posture = Posture::stand;  // taken while waiting here
+  float seat = 0.45f;                // sitting: the height of the seat
+  std::optional<float> face = std::nullopt;   // turns to this direction while waiting here (degrees)
+  std::optional<ArmPose> arms = std::nullopt;  // while waiting here, instead of the person's
 };
 
 // A person walks its path from the first waypoint, appearing there at `enter`.
 // Without `leave` it leaves when the path is done (a repeating path: never);
-// with `leave` it stands at the last waypoint until then.
+// with `leave` it stands at the last waypoint until then. Directions on the
+// floor are degrees clockwise from +z seen from above: 0 away from the camera,
+// 90 to its right, 180 towards it.
 struct Person {
   int id = 0;            // 1..65535, unique in the scene
   float height = 1.75f;  // top of the head above the floor
   float build = 1.0f;    // width factor: 0.8 slim, 1.0 average, 1.3 broad
-  float speed = 1.3f;    // walking speed, m/s
+  float speed = 1.3f;    // walking speed, m/s; runs above kRunningSpeed
   double enter = 0;
   double leave = -1;     // negative: not given
   bool repeat = false;   // walk the path round and round, back to the first waypoint
   std::vector<Waypoint> path;
+  ArmPose arms = ArmPose::swing;
+  Carried carries;
+  int holdsHandOf = 0;   // the id of the person whose hand this one holds; 0: nobody
+};
+
+// People faster than this run rather than walk (m/s).
+constexpr float kRunningSpeed = 2.2f;
+
+enum class SensorProfile { structuredLight, timeOfFlight };
+
+// The effects a profile shows by default; each may be switched off. Effects of
+// the other profile stay off.
+struct SensorEffects {
+  bool projectorShadow = true;  // structured light
+  bool edgeJitter = true;       // structured light
+  bool distanceHoles = true;    // both
+  bool rangeFade = true;        // both
+  bool flyingPixels = true;     // time of flight
+  bool multipath = true;        // time of flight
 };
 
 struct SensorModel {
   bool enabled = true;
+  SensorProfile profile = SensorProfile::structuredLight;
   std::uint32_t seed = 1;
   float range = 8.0f;  // no reading farther than this
+  SensorEffects effects;
 };
 
 // Updates of frames first..last (frame ids) fail with `status`; those frames are lost.
@@ -97,10 +177,13 @@ struct TruthOutput {
 
 struct Scene {
   CameraPose camera;
+  std::vector<CameraBump> cameraBumps;  // in the order of their times
   bool floor = true;
   std::vector<Wall> walls;
   std::vector<Box> boxes;
   std::vector<Pillar> pillars;
+  std::vector<Window> windows;
+  std::vector<FloorPatch> floorPatches;
   std::vector<Person> people;
   SensorModel sensor;
   bool paced = true;       // false: the next frame is ready as soon as it is asked for

@@ -1,9 +1,10 @@
 // Whether a scene is physically sound, and how long it lasts.
 //
 // A body is taken as a disc on the floor about as wide as its torso (height
-// and build scale it); two people whose discs overlap walk through each other,
-// and a person whose disc reaches into a wall, a box or a pillar walks through
-// it. The scene is sampled finely enough that nobody moves more than half a
+// and build scale it), and what it pushes or rolls along (a pushchair, a
+// suitcase, a wheelchair) as discs of their own; two people whose discs overlap
+// walk through each other, and a person whose disc reaches into a wall, a box
+// or a pillar walks through it. The scene is sampled finely enough that nobody moves more than half a
 // disc's radius between two samples, so a crossing is caught at any speed.
 #pragma once
 
@@ -24,6 +25,20 @@ struct Collision {
   // "people 1 and 2 walk through each other at 5.43 s, at [0.00, 4.12]"
   std::string describe() const;
 };
+
+// The radius of a person's disc on the floor (m).
+float bodyRadius(const Person& person);
+
+// A disc on the floor that covers a body or something a person carries or pushes.
+struct Footprint {
+  FloorPoint centre;
+  float radius = 0;
+};
+
+// Where the person stands at a scene time (before any `loop` wraps it): the
+// body's disc first, then those of what they push or roll along; none while
+// they are not in the scene.
+std::vector<Footprint> footprints(const Person& person, double sceneTime);
 
 // The wall, box or pillar that a disc of radius r at p reaches into, as the
 // scene file names it ("boxes[1]"); empty when it reaches none.

@@ -19,7 +19,7 @@ class SceneError : public std::runtime_error {
 // fails at once with a clear line instead of taking minutes and gigabytes to
 // open (the room is rendered shape by shape when the camera is created).
 constexpr std::size_t kMaxSceneFileBytes = 1 << 20;
-constexpr std::size_t kMaxRoomShapes = 100;     // walls, boxes and pillars, each
+constexpr std::size_t kMaxRoomShapes = 100;     // walls, windows, floor patches, boxes and pillars, each
 constexpr std::size_t kMaxListEntries = 1000;   // people, a path's waypoints, each list of faults
 constexpr std::size_t kMaxPathLength = 4096;    // a file path, such as the truth file's
 

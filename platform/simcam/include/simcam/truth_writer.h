@@ -26,11 +26,13 @@ class TruthWriter {
   using File = std::unique_ptr<std::FILE, Closer>;
   static File create(const std::string& path, const char* mode);
   static void giveUp(File& file, const std::string& path);
+  bool writeFloor(const Plane& floor);
 
   std::string truthPath_;
   std::string personMapPath_;
   File truth_;
   File personMap_;
+  std::string floorLine_;  // the last floor line written
 };
 
 }  // namespace crowdscope::simcam

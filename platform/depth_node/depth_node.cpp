@@ -1,8 +1,8 @@
-#include "depth_node.h"
+#include "depth_node/depth_node.h"
 
-#include "simcam/pinhole.h"
+#include <cstring>
 
-namespace crowdscope::simcam {
+namespace crowdscope::depth_node {
 
 namespace {
 
@@ -10,25 +10,39 @@ constexpr XnMapOutputMode kMode{kWidth, kHeight, kFramesPerSecond};
 
 }  // namespace
 
-DepthNode::DepthNode(const Scene& scene) : producer_(scene, [this] { newData_.Raise(); }) {
-  // OpenNI reads the map right after creation, before the first frame.
-  current_.depth.assign(kPixels, 0);
+DepthNode::DepthNode(std::unique_ptr<FrameSource> source, const SensorDescription& sensor)
+    : sensor_(sensor), source_(std::move(source)) {
+  source_->setNewFrameHandler([this] { newData_.Raise(); });
 }
 
-DepthNode::~DepthNode() { producer_.stop(); }
+XnBool DepthNode::IsCapabilitySupported(const XnChar* capability) {
+  return std::strcmp(capability, XN_CAPABILITY_CROPPING) == 0;
+}
+
+XnStatus DepthNode::GetStringProperty(const XnChar* name, XnChar* value, XnUInt32 size) const {
+  if (!source_->stringProperty(name, value, size)) return XN_STATUS_NO_SUCH_PROPERTY;
+  return XN_STATUS_OK;
+}
+
+XnStatus DepthNode::GetIntProperty(const XnChar* name, XnUInt64& value) const {
+  if (std::strcmp(name, kFrameArrivalProperty) != 0) return XN_STATUS_NO_SUCH_PROPERTY;
+  const auto sinceEpoch = source_->arrival().time_since_epoch();
+  value = XnUInt64(std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch).count());
+  return XN_STATUS_OK;
+}
 
 XnStatus DepthNode::StartGenerating() {
-  if (producer_.running()) return XN_STATUS_OK;
-  producer_.start();
+  if (source_->running()) return XN_STATUS_OK;
+  source_->start();
   generationRunning_.Raise();
   return XN_STATUS_OK;
 }
 
-XnBool DepthNode::IsGenerating() { return producer_.running(); }
+XnBool DepthNode::IsGenerating() { return source_->running(); }
 
 void DepthNode::StopGenerating() {
-  if (!producer_.running()) return;
-  producer_.stop();
+  if (!source_->running()) return;
+  source_->stop();
   generationRunning_.Raise();
 }
 
@@ -50,16 +64,16 @@ void DepthNode::UnregisterFromNewDataAvailable(XnCallbackHandle callback) { newD
 
 XnBool DepthNode::IsNewDataAvailable(XnUInt64& timestamp) {
   std::uint64_t pendingTimestamp = 0;
-  if (!producer_.pending(pendingTimestamp)) return FALSE;
+  if (!source_->pending(pendingTimestamp)) return FALSE;
   timestamp = pendingTimestamp;
   return TRUE;
 }
 
-XnStatus DepthNode::UpdateData() { return producer_.take(current_); }
+XnStatus DepthNode::UpdateData() { return source_->take(); }
 
 XnUInt32 DepthNode::GetDataSize() { return kPixels * sizeof(XnDepthPixel); }
-XnUInt64 DepthNode::GetTimestamp() { return current_.timestamp; }
-XnUInt32 DepthNode::GetFrameID() { return current_.id; }
+XnUInt64 DepthNode::GetTimestamp() { return source_->timestamp(); }
+XnUInt32 DepthNode::GetFrameID() { return source_->frameId(); }
 
 XnUInt32 DepthNode::GetSupportedMapOutputModesCount() { return 1; }
 
@@ -88,12 +102,29 @@ XnStatus DepthNode::RegisterToMapOutputModeChange(XnModuleStateChangedHandler ha
 
 void DepthNode::UnregisterFromMapOutputModeChange(XnCallbackHandle callback) { mapOutputMode_.Unregister(callback); }
 
-XnDepthPixel* DepthNode::GetDepthMap() { return current_.depth.data(); }
-XnDepthPixel DepthNode::GetDeviceMaxDepth() { return kMaxDepth; }
+XnStatus DepthNode::SetCropping(const XnCropping& cropping) {
+  if (cropping.bEnabled) return XN_STATUS_BAD_PARAM;
+  return XN_STATUS_OK;
+}
+
+XnStatus DepthNode::GetCropping(XnCropping& cropping) {
+  cropping = XnCropping{FALSE, 0, 0, kWidth, kHeight};
+  return XN_STATUS_OK;
+}
+
+XnStatus DepthNode::RegisterToCroppingChange(XnModuleStateChangedHandler handler, void* cookie,
+                                             XnCallbackHandle& callback) {
+  return cropping_.Register(handler, cookie, callback);
+}
+
+void DepthNode::UnregisterFromCroppingChange(XnCallbackHandle callback) { cropping_.Unregister(callback); }
+
+XnDepthPixel* DepthNode::GetDepthMap() { return source_->depth(); }
+XnDepthPixel DepthNode::GetDeviceMaxDepth() { return sensor_.maxDepth; }
 
 void DepthNode::GetFieldOfView(XnFieldOfView& fov) {
-  fov.fHFOV = kHorizontalFov;
-  fov.fVFOV = verticalFov();
+  fov.fHFOV = sensor_.horizontalFov;
+  fov.fVFOV = sensor_.verticalFov;
 }
 
 XnStatus DepthNode::RegisterToFieldOfViewChange(XnModuleStateChangedHandler handler, void* cookie,
@@ -103,4 +134,4 @@ XnStatus DepthNode::RegisterToFieldOfViewChange(XnModuleStateChangedHandler hand
 
 void DepthNode::UnregisterFromFieldOfViewChange(XnCallbackHandle callback) { fieldOfView_.Unregister(callback); }
 
-}  // namespace crowdscope::simcam
+}  // namespace crowdscope::depth_node
