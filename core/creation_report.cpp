@@ -62,10 +62,13 @@ std::string creation_report(XnProductionNodeType type, XnStatus status, const Xn
   }
   if (!tried.empty()) {
     report += std::string("OpenNI tried these modules for the ") + node_name(type) + ": " + tried + "\n";
-  } else if (status == XN_STATUS_NO_NODE_PRESENT) {
-    report += std::string("No module registered in ") + registry + " could give a " + node_name(type) + ".\n";
-  } else {
+  }
+  // Modules that declined are listed above; when one offered a node, it was
+  // chosen and failed.
+  if (status != XN_STATUS_NO_NODE_PRESENT) {
     report += std::string("The module that OpenNI chose for the ") + node_name(type) + " could not create it.\n";
+  } else if (tried.empty()) {
+    report += std::string("No module registered in ") + registry + " could give a " + node_name(type) + ".\n";
   }
   for (const std::string& file : registered_module_files(registry)) {
     std::error_code error;

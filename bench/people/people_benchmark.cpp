@@ -162,9 +162,13 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("opencv/" + scene->name).c_str(), timePerFrame<OpenCv>, scene)
         ->Unit(benchmark::kMicrosecond);
   }
-  // What a processor without AVX2 costs.
+  // What a processor without AVX2 costs (the baseline on arm64 is NEON), and
+  // the loops without vector instructions.
   benchmark::RegisterBenchmark("module baseline/16 people",
                                timePerFrame<ModulePipeline<InstructionSet::baseline>>, &sixteen)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("module portable/16 people",
+                               timePerFrame<ModulePipeline<InstructionSet::portable>>, &sixteen)
       ->Unit(benchmark::kMicrosecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -1,4 +1,6 @@
 // Rendering one 640 x 480 frame with the sensor model on: the camera's cost per frame.
+// Beside each sensor profile with its default effects, the same frame with the
+// effects of real sensors switched off: the sensor model as it was before them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +16,8 @@ using crowdscope::InstructionSet;
 using crowdscope::simcam::Person;
 using crowdscope::simcam::Renderer;
 using crowdscope::simcam::Scene;
+using crowdscope::simcam::SensorEffects;
+using crowdscope::simcam::SensorProfile;
 
 // The default room with `count` people walking across it in four rows.
 Scene crowd(int count) {
@@ -32,12 +36,18 @@ Scene crowd(int count) {
   return scene;
 }
 
-// Argument 1: 0 for the widest instructions the processor has, 1 for the x86-64
-// baseline, which shows what a processor without AVX2 costs.
+// Argument 1: 0 for the widest instructions the processor has; 1 for the
+// architecture's baseline vectors, which on x86-64 shows what a processor
+// without AVX2 costs; 2 for no vector instructions at all. Argument 2: 0 for
+// the sensor without the effects of real sensors, 1 for the structured-light
+// profile (the default) and 2 for time of flight, each with its default effects.
 void renderFrame(benchmark::State& state) {
-  const Scene scene = crowd(static_cast<int>(state.range(0)));
-  Renderer renderer(scene, state.range(1) == 0 ? InstructionSet::best : InstructionSet::baseline);
-  state.SetLabel(renderer.instructionSet() == InstructionSet::avx2 ? "avx2" : "baseline");
+  Scene scene = crowd(static_cast<int>(state.range(0)));
+  if (state.range(2) == 0) scene.sensor.effects = SensorEffects{false, false, false, false, false, false};
+  if (state.range(2) == 2) scene.sensor.profile = SensorProfile::timeOfFlight;
+  const InstructionSet sets[] = {InstructionSet::best, InstructionSet::baseline, InstructionSet::portable};
+  Renderer renderer(scene, sets[state.range(1)]);
+  state.SetLabel(instructionSetName(renderer.instructionSet()));
   Frame frame;
   std::uint32_t id = 1;
   for (auto _ : state) {
@@ -51,8 +61,8 @@ void renderFrame(benchmark::State& state) {
 // With --benchmark_repetitions, the fastest repetition is the figure least
 // disturbed by other work on a shared machine.
 BENCHMARK(renderFrame)
-    ->ArgNames({"people", "baseline"})
-    ->ArgsProduct({{0, 4, 16}, {0, 1}})
+    ->ArgNames({"people", "instructions", "sensor"})
+    ->ArgsProduct({{0, 4, 16}, {0, 1, 2}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 

@@ -51,6 +51,16 @@ KinectCamera::KinectCamera() {
 
 KinectCamera::~KinectCamera() { close(); }
 
+bool KinectCamera::attached() {
+  freenect_context* context = nullptr;
+  if (freenect_init(&context, nullptr) < 0) return false;
+  freenect_set_log_level(context, FREENECT_LOG_FATAL);
+  freenect_select_subdevices(context, FREENECT_DEVICE_CAMERA);
+  const bool found = freenect_num_devices(context) > 0;
+  freenect_shutdown(context);
+  return found;
+}
+
 depth_node::SensorDescription KinectCamera::sensor() const {
   return {kMaxDepth, depth_.optics().horizontalFov(), depth_.optics().verticalFov()};
 }

@@ -30,6 +30,8 @@ class CameraError : public std::runtime_error {
 class KinectCamera : public depth_node::Driver {
  public:
   KinectCamera();  // opens the first Kinect; throws CameraError
+  // Whether libfreenect sees a Kinect, without opening it.
+  static bool attached();
   ~KinectCamera() override;
 
   depth_node::SensorDescription sensor() const;

@@ -47,6 +47,9 @@ class FreenectBridgeExporter : public depth_node::DepthNodeExporter<kNodeName> {
       return XN_STATUS_ERROR;
     }
   }
+
+ protected:
+  bool deviceAttached() override { return KinectCamera::attached(); }
 };
 
 }  // namespace

@@ -18,6 +18,8 @@ namespace {
 
 constexpr char kNodeName[] = "OpenNI2DepthBridge";
 
+// It always offers its node: its settings may name a recording, which it cannot
+// see before its creation (only that gets the config folder).
 class OpenNi2BridgeExporter : public depth_node::DepthNodeExporter<kNodeName> {
  public:
   XnStatus Create(xn::Context& /*context*/, const XnChar* /*instanceName*/, const XnChar* /*creationInfo*/,

@@ -73,14 +73,14 @@ TEST(BackgroundModel, HiddenBackgroundIsRevealedByFartherReadings) {
   EXPECT_EQ(learn(model, {2000})[0], 1);  // what stands in front of it now is foreground
 }
 
-// The same frames give the same background and foreground with each
-// instruction set, whatever the readings (zeros, extremes, noise, people).
-TEST(BackgroundModel, SameResultsWithEveryInstructionSet) {
-  BackgroundModel best(kWidth);
-  BackgroundModel baseline(kWidth, {}, InstructionSet::baseline);
+// The same frames through a model with the vector loops of `set` and one with
+// the portable loops.
+void expectSameResultsAsPortable(InstructionSet set) {
+  BackgroundModel vector(kWidth, {}, set);
+  BackgroundModel portable(kWidth, {}, InstructionSet::portable);
+  ASSERT_EQ(vector.instructionSet(), set);
   const std::vector<float> heightPerColumn = slope(kWidth);
   const ForegroundFilter filter{heightPerColumn.data(), 0.4f, -200.0f, 80.0f, 300};
-  if (best.instructionSet() == InstructionSet::baseline) GTEST_SKIP() << "this processor has no AVX2";
   std::mt19937 random(7);
   std::uniform_int_distribution<int> kind(0, 9);
   std::normal_distribution<float> noise(0.0f, 30.0f);
@@ -96,13 +96,23 @@ TEST(BackgroundModel, SameResultsWithEveryInstructionSet) {
                         : static_cast<uint16_t>(room + noise(random));
     }
     if (frame == 100) {
-      best.markHiding(5, 1200);
-      baseline.markHiding(5, 1200);
+      vector.markHiding(5, 1200);
+      portable.markHiding(5, 1200);
     }
-    ASSERT_EQ(learn(best, row, filter), learn(baseline, row, filter)) << frame;
+    ASSERT_EQ(learn(vector, row, filter), learn(portable, row, filter)) << frame;
     for (size_t pixel = 0; pixel < kWidth; ++pixel) {
-      ASSERT_EQ(best.background(pixel), baseline.background(pixel)) << frame << " " << pixel;
+      ASSERT_EQ(vector.background(pixel), portable.background(pixel)) << frame << " " << pixel;
     }
+  }
+}
+
+// The same background and foreground with each vector instruction set this
+// processor has (SSE2 and AVX2, or NEON) as with the portable loops, whatever
+// the readings (zeros, extremes, noise, people).
+TEST(BackgroundModel, SameResultsWithEveryInstructionSet) {
+  for (InstructionSet set : vectorInstructionSets()) {
+    SCOPED_TRACE(instructionSetName(set));
+    expectSameResultsAsPortable(set);
   }
 }
 

@@ -89,10 +89,11 @@ TEST_F(EvaluateCommand, ScoresACorpusAndTellsWhatItCouldNotEvaluate) {
             std::string::npos)
       << output;
 
-  // What it kept: the truth, and a label map for each of the 120 frames.
+  // What it kept: the truth with its maps, and a label map for each of the 120 frames.
   const fs::path scene = kept / "walk_across";
   EXPECT_TRUE(fs::exists(scene / "truth.txt"));
   EXPECT_GE(fs::file_size(scene / "persons.bin"), 120u * 614416u);
+  EXPECT_GE(fs::file_size(scene / "objects.bin"), 120u * 614416u);
   EXPECT_EQ(fs::file_size(scene / "labels.bin"), 120u * 614416u);
   // A line for each fault of each frame: as many misses as the table counts.
   const std::string log = contentsOf(events / "walk_across" / "events.txt");

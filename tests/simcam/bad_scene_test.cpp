@@ -64,6 +64,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"EffectOfTheOtherProfile", "sensor:\n  profile: time-of-flight\n  effects: {projector_shadow: off}\n",
                  "3: sensor.effects (time-of-flight): unknown key 'projector_shadow' (known keys: flying_pixels, "
                  "multipath, distance_holes, range_fade)"},
+        BadScene{"KeyOfAnotherKindOfObject", "objects:\n  - {kind: box, size: [1, 1, 1], at: [0, 3], hinge: [0, 3]}\n",
+                 "2: objects[0]: unknown key 'hinge' (known keys: kind, size, at, yaw, material, enter, leave, moves)"},
+        BadScene{"KeyframesOutOfOrder", "objects:\n  - kind: door\n    hinge: [0, 5]\n    edge: [1, 5]\n"
+                                        "    moves: [{time: 4, open: 90}, {time: 3, open: 0}]\n",
+                 "5: objects[0].moves[1].time: must come after 'enter' and the keyframe before"},
         BadScene{"BumpWithoutTime", "camera:\n  bumps:\n    - {tilt: 2}\n", "3: camera.bumps[0]: the key 'time' is missing"},
         BadScene{"CommentThatLostItsHash", "# the camera\n, high above the door\ncamera: {height: 2.3}\n",
                  "2: this line reads as no scene at all (a comment that lost its '#'?)"},

@@ -2,8 +2,12 @@
 // OpenNI reports them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <fstream>
+#include <map>
+#include <string>
 
 #include "camera_session.h"
 
@@ -72,6 +76,61 @@ TEST(CameraTiming, RealTimeFramesComeNoFasterThan30PerSecond) {
     // Frame n is due n / 30 s after the start; a lower bound cannot be flaky.
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::microseconds(id * 1000000ull / 30));
     previous = id;
+  }
+}
+
+// A device that drops frames and whose clock jitters: ids still count up (with
+// gaps where frames were lost), timestamps still rise and stay within 10 ms of
+// the grid, and the truth holds exactly the delivered frames, stamped alike.
+TEST(CameraTiming, DroppedFramesAndAJitteringClockKeepIdsAndTimestampsRising) {
+  const TemporaryFolder folder;
+  const std::string truthPath = folder.path() + "/truth.txt";
+  CameraSession camera("sensor: {dropped_frames: 0.2, clock_jitter: 3}\npacing: unpaced\ntruth: {path: " + truthPath +
+                       "}\n");
+  ASSERT_EQ(camera.creationStatus(), XN_STATUS_OK) << statusText(camera.creationStatus());
+  ASSERT_EQ(camera.start(), XN_STATUS_OK);
+  std::map<XnUInt32, XnUInt64> delivered;
+  XnUInt32 lastId = 0;
+  XnUInt64 lastTimestamp = 0;
+  double largestError = 0;
+  for (int n = 0; n < 60; ++n) {
+    ASSERT_EQ(camera.waitForFrame(), XN_STATUS_OK) << "frame " << n;
+    const XnUInt32 id = xnGetFrameID(camera.depth());
+    const XnUInt64 timestamp = xnGetTimestamp(camera.depth());
+    ASSERT_GT(id, lastId);
+    ASSERT_GT(timestamp, lastTimestamp);
+    const double error = double(timestamp) - double(id) * 1000000 / 30;
+    ASSERT_LE(std::fabs(error), 10000.0) << "frame " << id;
+    largestError = std::max(largestError, std::fabs(error));
+    delivered[id] = timestamp;
+    lastId = id;
+    lastTimestamp = timestamp;
+  }
+  ASSERT_EQ(xnStopGeneratingAll(camera.context()), XN_STATUS_OK);
+  EXPECT_GE(lastId, 66u) << "about one frame in five lost";
+  EXPECT_LE(lastId, 90u);
+  EXPECT_GT(largestError, 3000.0) << "us off the grid";
+
+  std::map<XnUInt32, XnUInt64> truth;
+  std::ifstream in(truthPath);
+  std::string word;
+  while (in >> word) {
+    XnUInt32 id = 0;
+    XnUInt64 timestamp = 0;
+    if (word == "frame" && in >> id >> timestamp && id <= lastId) truth[id] = timestamp;
+  }
+  EXPECT_EQ(truth, delivered);
+}
+
+// In real time each frame still waits for its own moment, clock error and all.
+TEST(CameraTiming, RealTimeFramesOfAJitteringClockComeNoEarlierThanTheirTimestamps) {
+  CameraSession camera("sensor: {dropped_frames: 0.2, clock_jitter: 3}\npacing: real-time\n");
+  ASSERT_EQ(camera.creationStatus(), XN_STATUS_OK) << statusText(camera.creationStatus());
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(camera.start(), XN_STATUS_OK);
+  for (int n = 1; n <= 10; ++n) {
+    ASSERT_EQ(camera.waitForFrame(), XN_STATUS_OK) << "frame " << n;
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::microseconds(xnGetTimestamp(camera.depth())));
   }
 }
 

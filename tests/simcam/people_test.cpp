@@ -9,6 +9,7 @@
 #include "simcam/pinhole.h"
 #include "simcam/renderer.h"
 #include "simcam/scene_file.h"
+#include "proportions.h"
 #include "skeleton.h"
 
 namespace crowdscope::simcam {
@@ -84,6 +85,22 @@ TEST(Body, ArmsSwingOppositeTheLegOnTheirSide) {
   }
 }
 
+// Below about 1.4 m the head takes a larger share of the height and the legs a
+// smaller one, down to a small child's at 0.9 m; adults of any height share theirs.
+TEST(Body, ChildrenHaveLargerHeadsAndShorterLegs) {
+  auto head = [](float h) { return proportionsOf(h, 1).headRadius / h; };
+  auto hips = [](float h) { return proportionsOf(h, 1).hipHeight / h; };
+  for (float h : {1.75f, 2.1f}) {
+    EXPECT_FLOAT_EQ(head(h), head(1.4f)) << h << " m";
+    EXPECT_FLOAT_EQ(hips(h), hips(1.4f)) << h << " m";
+  }
+  EXPECT_GT(head(1.2f), head(1.4f) + 0.01f);
+  EXPECT_GT(head(0.9f), head(1.2f) + 0.01f);
+  EXPECT_LT(hips(1.2f), hips(1.4f) - 0.02f);
+  EXPECT_LT(hips(0.9f), hips(1.2f) - 0.02f);
+  EXPECT_FLOAT_EQ(head(0.5f), head(0.9f)) << "the smallest people a scene may hold";
+}
+
 // A body is one piece: no arm, foot or carried thing comes loose, whatever the
 // person does.
 TEST(Body, StaysInOnePiece) {
@@ -156,6 +173,67 @@ TEST(CarriedThings, AreLabelledAsTheirPersonsAndMoveWithThem) {
     // Walking two metres to the right, at about 3.5 m: some 300 columns.
     EXPECT_GT(centre[1] - centre[0], 200) << "what changed stays behind";
   }
+}
+
+// Dark clothes and black hair give a structured-light sensor no reading: the
+// person map shows nothing of them, while the rest of the body reads as before.
+TEST(Body, DarkClothesAndBlackHairGiveNoReading) {
+  struct Case {
+    const char* dress;
+    bool head, torso, legs;  // whether each still reads
+  };
+  const Case cases[] = {
+      {"clothes: dark", true, false, false},
+      {"clothes: dark_top", true, false, true},
+      {"clothes: dark_trousers", true, true, false},
+      {"hair: black", true, true, true},
+  };
+  const std::string sensor =
+      "sensor: {model: on, seed: 5, effects: {projector_shadow: off, edge_jitter: off, distance_holes: off, "
+      "range_fade: off}}\n";
+  // Readings of person 1 in bands of rows, as fractions of the body's rows from the top.
+  struct Bands {
+    int top = 0, head = 0, torso = 0, legs = 0;
+  };
+  auto bands = [](const Frame& frame, int top, int bottom) {
+    Bands b;
+    for (int p = 0; p < kPixels; ++p) {
+      if (frame.personIds[p] != 1) continue;
+      const double at = double(p / kWidth - top) / (bottom - top);
+      b.top += at < 0.02;
+      b.head += at < 0.12;
+      b.torso += at > 0.2 && at < 0.42;
+      b.legs += at > 0.7 && at < 0.95;
+    }
+    return b;
+  };
+  const std::string standing = "{id: 1, leave: 9, path: [{at: [0, 3.2], face: 180}]";
+  Scene plain = parseScene(sensor + "people:\n  - " + standing + "}\n", "test");
+  const Frame before = frameAt(plain, 1.0);
+  int top = kHeight, bottom = 0;
+  for (int p = 0; p < kPixels; ++p) {
+    if (before.personIds[p] != 1) continue;
+    top = std::min(top, p / kWidth);
+    bottom = std::max(bottom, p / kWidth);
+  }
+  const Bands read = bands(before, top, bottom);
+  ASSERT_GT(read.top, 20);
+  ASSERT_GT(read.torso, 2000);
+  ASSERT_GT(read.legs, 500);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dress);
+    const Frame frame = frameAt(parseScene(sensor + "people:\n  - " + standing + ", " + c.dress + "}\n", "test"), 1.0);
+    const Bands dressed = bands(frame, top, bottom);
+    EXPECT_EQ(dressed.torso > read.torso * 0.9, c.torso) << dressed.torso << " of " << read.torso;
+    EXPECT_EQ(dressed.torso == 0, !c.torso);
+    EXPECT_EQ(dressed.legs > read.legs * 0.9, c.legs) << dressed.legs << " of " << read.legs;
+    EXPECT_EQ(dressed.legs == 0, !c.legs);
+    EXPECT_GT(dressed.head, read.head / 4) << "the face reads";
+    ASSERT_NE(find(frame, 1), nullptr);
+    EXPECT_GE(find(frame, 1)->silhouettePixels, find(before, 1)->silhouettePixels);
+  }
+  const Frame hair = frameAt(parseScene(sensor + "people:\n  - " + standing + ", hair: black}\n", "test"), 1.0);
+  EXPECT_EQ(bands(hair, top, bottom).top, 0) << "the top of the head reads";
 }
 
 // HEIGHT: the top of the body in this frame.

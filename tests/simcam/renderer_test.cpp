@@ -180,24 +180,27 @@ TEST(GroundTruth, WholeInViewOnlyWhenNoPartReachesBeyondTheImage) {
   EXPECT_TRUE(find(frame, 3)->wholeInView);
 }
 
-// The loops built for AVX2 do the same arithmetic as the baseline ones.
-// Every kind of shape: bodies, tilted torsos, wheels, boxes carried.
+// The loops built for each vector instruction set this processor has (SSE2 and
+// AVX2, or NEON) do the same arithmetic as the portable ones. Every kind of
+// shape: bodies, tilted torsos, wheels, boxes carried.
 TEST(Renderer, SameFramesWithEveryInstructionSet) {
   for (const char* file : {"crowd_16.yaml", "suitcase.yaml", "wheelchair.yaml", "standing_from_the_first_frame.yaml"}) {
-    SCOPED_TRACE(file);
     const Scene scene = loadSceneFile(std::string(CROWDSCOPE_SCENES_DIR) + "/" + file);
-    Renderer best(scene);
-    Renderer baseline(scene, InstructionSet::baseline);
-    if (best.instructionSet() == InstructionSet::baseline) GTEST_SKIP() << "this processor has no AVX2";
-    Frame wide, narrow;
-    for (std::uint32_t id = 1; id <= 300; id += 23) {
-      best.render(id, id * 33333ull, wide);
-      baseline.render(id, id * 33333ull, narrow);
-      ASSERT_EQ(wide.depth, narrow.depth) << "frame " << id;
-      ASSERT_EQ(wide.personIds, narrow.personIds) << "frame " << id;
-      ASSERT_EQ(wide.people.size(), narrow.people.size()) << "frame " << id;
-      for (std::size_t i = 0; i < wide.people.size(); ++i) {
-        EXPECT_EQ(std::memcmp(&wide.people[i], &narrow.people[i], sizeof(PersonTruth)), 0) << "frame " << id;
+    Renderer portable(scene, InstructionSet::portable);
+    for (InstructionSet set : vectorInstructionSets()) {
+      SCOPED_TRACE(std::string(file) + " with " + instructionSetName(set));
+      Renderer vector(scene, set);
+      ASSERT_EQ(vector.instructionSet(), set);
+      Frame wide, narrow;
+      for (std::uint32_t id = 1; id <= 300; id += 23) {
+        vector.render(id, id * 33333ull, wide);
+        portable.render(id, id * 33333ull, narrow);
+        ASSERT_EQ(wide.depth, narrow.depth) << "frame " << id;
+        ASSERT_EQ(wide.personIds, narrow.personIds) << "frame " << id;
+        ASSERT_EQ(wide.people.size(), narrow.people.size()) << "frame " << id;
+        for (std::size_t i = 0; i < wide.people.size(); ++i) {
+          EXPECT_EQ(std::memcmp(&wide.people[i], &narrow.people[i], sizeof(PersonTruth)), 0) << "frame " << id;
+        }
       }
     }
   }

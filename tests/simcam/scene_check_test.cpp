@@ -140,6 +140,11 @@ INSTANTIATE_TEST_SUITE_P(
         LengthCase{"PathDone", "people: [{enter: 2, speed: 2, path: [[0, 2], {at: [0, 6], wait: 3}]}]\n", 8},
         LengthCase{"FloorHiddenToTheEnd", "people: [{leave: 5, path: [[0, 3]]}]\n"
                                           "faults: {floor_hidden: [{from: 4, to: 9}]}\n", 10},
+        LengthCase{"BumpedAfterEveryoneLeft", "camera: {bumps: [{time: 8, tilt: 2}]}\n"
+                                              "people: [{leave: 5, path: [[0, 3]]}]\n", 12},
+        LengthCase{"ABoxPushedAfterEveryoneLeft",
+                   "objects: [{kind: box, size: [0.5, 0.5, 0.9], at: [1, 4], moves: [{time: 6}, {time: 9, at: [2, 4]}]}]\n"
+                   "people: [{leave: 5, path: [[0, 3]]}]\n", 13},
         LengthCase{"NobodyIn", "walls: [{from: [-4, 6.5], to: [4, 6.5]}]\n", kOpenSceneSeconds},
         LengthCase{"WalkingRoundForEver", "people: [{repeat: true, path: [[0, 2], [0, 4]]}]\n",
                    kOpenSceneSeconds},

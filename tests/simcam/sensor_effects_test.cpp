@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "camera_rig.h"
 #include "case_name.h"
@@ -85,6 +86,20 @@ INSTANTIATE_TEST_SUITE_P(Distances, ProjectorShadow,
 
 // Dark, glossy and glass surfaces give no reading, and take nothing from the
 // readings around them.
+// A frame reads nothing where `blind` says so and reads as `reference` does
+// everywhere else; returns how many pixels are blind.
+int expectBlindExactlyWhere(const Frame& frame, const Frame& reference, const std::vector<bool>& blind) {
+  int blindPixels = 0;
+  for (int p = 0; p < kPixels; ++p) {
+    blindPixels += blind[p];
+    if (blind[p] ? frame.depth[p] != 0 : frame.depth[p] != reference.depth[p]) {
+      ADD_FAILURE() << "pixel " << p << (blind[p] ? " reads" : " differs");
+      break;
+    }
+  }
+  return blindPixels;
+}
+
 TEST(Materials, GiveNoReadingThereAndOnlyThere) {
   Scene scene;
   scene.camera = {1.6f, 15, 0};
@@ -103,16 +118,38 @@ TEST(Materials, GiveNoReadingThereAndOnlyThere) {
   Frame frame, reference;
   render(scene, frame);
   render(matte, reference);
-  int noReading = 0;
-  for (int p = 0; p < kPixels; ++p) {
-    if (room.material[p] != static_cast<std::uint8_t>(Material::matte)) {
-      ++noReading;
-      ASSERT_EQ(frame.depth[p], 0) << "pixel " << p;
-    } else {
-      ASSERT_EQ(frame.depth[p], reference.depth[p]) << "pixel " << p;
-    }
+  std::vector<bool> blind(kPixels);
+  for (int p = 0; p < kPixels; ++p) blind[p] = room.material[p] != static_cast<std::uint8_t>(Material::matte);
+  EXPECT_GT(expectBlindExactlyWhere(frame, reference, blind), 10000) << "pixels of the three materials";
+}
+
+// Sunlight blinds the sensor on its patch of floor, for its time, and not on a
+// person who stands in it.
+TEST(Sunlight, BlindsItsPatchOfFloorForItsTime) {
+  Scene scene;
+  scene.camera = {2.0f, 25, 0};
+  scene.walls = {{{-6, 6}, {6, 6}, 3}};
+  Person person;
+  person.id = 1;
+  person.path = {{{0.3f, 3.0f}, 100}};
+  scene.people = {person};
+  scene.sensor.effects = only(true);
+  Scene sunless = scene;
+  scene.sunlight = {{{-1, 2.5f}, {1, 3.5f}, {1, 2}}};
+
+  RoomImage room;
+  renderRoom(scene, CameraRig(scene.camera), room);
+  for (const double t : {0.5, 1.5, 2.5}) {
+    SCOPED_TRACE("at " + std::to_string(t) + " s");
+    const auto id = static_cast<std::uint32_t>(t * 30);
+    Frame frame, reference;
+    render(scene, frame, id);
+    render(sunless, reference, id);
+    std::vector<bool> blind(kPixels);
+    for (int p = 0; p < kPixels; ++p) blind[p] = t > 1 && t < 2 && room.sunlit[p] && reference.personIds[p] == 0;
+    const int blindPixels = expectBlindExactlyWhere(frame, reference, blind);
+    if (t > 1 && t < 2) EXPECT_GT(blindPixels, 5000);
   }
-  EXPECT_GT(noReading, 10000) << "pixels of the three materials";
 }
 
 // A structured-light edge moves by a pixel from frame to frame: about a quarter
@@ -187,8 +224,8 @@ TEST(Dropouts, GrowWithDistanceAndFadeOutAtTheEndOfTheRange) {
     float distance, range;
     double low, high;  // share of pixels with a reading
   } cases[] = {
-      {2.0f, 8.0f, 0.985, 0.995}, {4.0f, 8.0f, 0.95, 0.97},  // 1 % and 4 % holes
-      {4.1f, 5.0f, 0.94, 0.97},   {4.6f, 5.0f, 0.3, 0.7},   {4.95f, 5.0f, 0.0, 0.05},
+      {2.0f, 8.0f, 0.993, 0.997}, {4.0f, 8.0f, 0.975, 0.985},  // 0.5 % and 2 % holes
+      {4.1f, 5.0f, 0.97, 0.99},   {4.6f, 5.0f, 0.3, 0.7},     {4.95f, 5.0f, 0.0, 0.05},
   };
   for (const SensorProfile profile : {SensorProfile::structuredLight, SensorProfile::timeOfFlight}) {
     for (const auto& c : cases) {
@@ -197,6 +234,13 @@ TEST(Dropouts, GrowWithDistanceAndFadeOutAtTheEndOfTheRange) {
       const double share = shareOfReadings(frame);
       EXPECT_GE(share, c.low) << c.distance << " m, range " << c.range;
       EXPECT_LE(share, c.high) << c.distance << " m, range " << c.range;
+      // Holes are blocks of 2 x 2 pixels.
+      for (int p = 0; p < kPixels; ++p) {
+        const int block = (p / kWidth) / 2 * 2 * kWidth + (p % kWidth) / 2 * 2;
+        const bool whole = frame.depth[block] == 0 && frame.depth[block + 1] == 0 &&
+                           frame.depth[block + kWidth] == 0 && frame.depth[block + kWidth + 1] == 0;
+        ASSERT_TRUE(frame.depth[p] != 0 || whole) << "pixel " << p << " at " << c.distance << " m";
+      }
     }
   }
 }

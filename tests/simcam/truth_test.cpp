@@ -124,7 +124,7 @@ TEST(GroundTruth, AgreesWithTheDeliveredFrames) {
       "camera: {height: 2.3, tilt: 20}\n"
       "walls: [{from: [-4, 6], to: [4, 6], height: 3}]\n"
       "people:\n"
-      "  - {id: 7, enter: 0, speed: 1.5, path: [[-1.5, 3.2], [1.5, 3.6]]}\n"
+      "  - {id: 7, enter: 0, speed: 1.5, carries: suitcase, path: [[-1.5, 3.2], [1.5, 3.6]]}\n"
       "  - {id: 3, enter: 0, height: 1.6, leave: 100, path: [[0.4, 4.4]]}\n"
       "sensor: {model: on, seed: 9}\n"
       "pacing: unpaced\n"
@@ -172,6 +172,13 @@ TEST(GroundTruth, AgreesWithTheDeliveredFrames) {
       EXPECT_GE(person.silhouette, person.pixels);
       if (person.id == 3) {
         EXPECT_EQ(person.whole, 1) << "standing in the middle of the view";
+        EXPECT_NEAR(person.height, 1600, 0.5) << "standing, arms down";
+        EXPECT_EQ(person.carried, 0u);
+      } else {
+        EXPECT_GT(person.carried, 100u) << "the suitcase";
+        EXPECT_LT(person.carried, person.pixels);
+        EXPECT_GT(person.height, 1650) << "walking, the body rising and falling a little";
+        EXPECT_LE(person.height, 1750.5);
       }
       EXPECT_NEAR(person.projective[0], column / pixels, 0.01);
       EXPECT_NEAR(person.projective[1], row / pixels, 0.01);
@@ -186,6 +193,44 @@ TEST(GroundTruth, AgreesWithTheDeliveredFrames) {
       EXPECT_NEAR(frame->second.floor.heightOf({float(f[0]), float(f[1]), float(f[2])}), 0.0, 1.0);
       EXPECT_NEAR(f[0], world.X, 250.0);
     }
+  }
+}
+
+// A chair pushed aside between 0.1 s and 0.2 s: the object map marks the
+// readings that show it from then on, and MOVED counts them.
+TEST(GroundTruth, MarksTheReadingsOfAMovedObject) {
+  const TemporaryFolder folder;
+  const std::string truthPath = folder.path() + "/truth.txt";
+  const std::string objectMapPath = folder.path() + "/truth.objectmap";
+  CameraSession camera(
+      "camera: {height: 2.3, tilt: 20}\n"
+      "objects: [{kind: box, size: [0.5, 0.5, 0.9], at: [0, 3.5], moves: [{time: 0.1}, {time: 0.2, at: [0.8, 3.8]}]}]\n"
+      "pacing: unpaced\n"
+      "truth: {path: " + truthPath + ", object_map: " + objectMapPath + "}\n");
+  ASSERT_EQ(camera.creationStatus(), XN_STATUS_OK) << statusText(camera.creationStatus());
+  ASSERT_EQ(camera.start(), XN_STATUS_OK);
+  std::map<std::uint32_t, std::vector<XnDepthPixel>> delivered;
+  for (int n = 0; n < 10; ++n) {
+    ASSERT_EQ(camera.waitForFrame(), XN_STATUS_OK);
+    const XnDepthPixel* map = xnGetDepthMap(camera.depth());
+    delivered[xnGetFrameID(camera.depth())].assign(map, map + kPixels);
+  }
+  ASSERT_EQ(xnStopGeneratingAll(camera.context()), XN_STATUS_OK);
+  const Truth truth = readTruth(truthPath);
+  const auto objectMaps = readPersonMap(objectMapPath);
+  for (const auto& [id, depth] : delivered) {
+    SCOPED_TRACE("frame " + std::to_string(id));
+    const std::vector<std::uint16_t>& objects = objectMaps.at(id);
+    std::uint32_t marked = 0;
+    for (int p = 0; p < kPixels; ++p) {
+      if (objects[p] == 0) continue;
+      ++marked;
+      ASSERT_EQ(objects[p], 1) << "the only object";
+      ASSERT_NE(depth[p], 0) << "a mark without a reading";
+    }
+    EXPECT_EQ(truth.frames.at(id).movedPixels, marked);
+    if (id <= 3) EXPECT_EQ(marked, 0u) << "before the push";
+    if (id >= 6) EXPECT_GT(marked, 3000u) << "after it";
   }
 }
 

@@ -34,6 +34,10 @@ volatile sig_atomic_t stopping = 0;
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr int kFramesPerSecond = 30;
+// The camera runs unpaced: a frame is late only on a machine too busy to draw
+// it or to write its truth, and is waited for again (each wait gives up after
+// 2 s) rather than lost to the score.
+constexpr int kTimedOutWaitsWaitedOut = 5;
 
 struct CheckedScene {
   simcam::Scene scene;
@@ -66,14 +70,24 @@ pictures::DepthScale depthScale(const simcam::Scene& scene) {
   return {500, static_cast<unsigned>(std::lround(farthest * 1000))};
 }
 
+// The ground truth of a run: files of the evaluation's own, given back to the
+// file system as they are read, or files to leave as they are (kept, or
+// beside a recording). No object map: the truth tells of no moved objects.
+struct TruthFiles {
+  std::string truth;
+  std::string personMap;
+  std::string objectMap;
+  bool releaseAsRead = false;
+};
+
 // The scene as the evaluation runs it: unpaced, writing its truth to files.
-std::string evaluationScene(const std::string& sceneText, const std::string& truthPath,
-                            const std::string& personMapPath) {
+std::string evaluationScene(const std::string& sceneText, const TruthFiles& files) {
   YAML::Node scene = YAML::Load(sceneText);
   scene["pacing"] = "unpaced";
   scene["truth"] = YAML::Node(YAML::NodeType::Map);
-  scene["truth"]["path"] = truthPath;
-  scene["truth"]["person_map"] = personMapPath;
+  scene["truth"]["path"] = files.truth;
+  scene["truth"]["person_map"] = files.personMap;
+  scene["truth"]["object_map"] = files.objectMap;
   YAML::Emitter out;
   out << scene;
   return out.c_str();
@@ -115,22 +129,13 @@ class Workspace {
   std::string path_;
 };
 
-// The ground truth of a run: files of the evaluation's own, given back to the
-// file system as they are read, or files to leave as they are (kept, or
-// beside a recording).
-struct TruthFiles {
-  std::string truth;
-  std::string personMap;
-  bool releaseAsRead = false;
-};
-
 // Scores the module on the frames of an opened session against the truth of
 // those frames; frames 0: until the camera's end of file.
 Evaluation score(OpenNiSession& session, const TruthFiles& files, int frames, const pictures::DepthScale& scale,
                  const Workspace& workspace, const EvaluationOptions& options) {
   if (session.status() != XN_STATUS_OK) throw std::runtime_error(statusText("bring-up", session.status()));
 
-  TruthReader truth(files.truth, files.personMap, size_t(kWidth) * kHeight);
+  TruthReader truth(files.truth, files.personMap, size_t(kWidth) * kHeight, files.objectMap);
   Scorer scorer(kWidth, kHeight);
   SceneMetaData sceneMetaData;
   XnSceneMetaData* labels = sceneMetaData.get();
@@ -158,7 +163,10 @@ Evaluation score(OpenNiSession& session, const TruthFiles& files, int frames, co
   TruthFrame truthFrame;
   for (int frame = 0; frames == 0 || frame < frames; ++frame) {
     if (stopRequested()) throw std::runtime_error("interrupted at frame " + std::to_string(frame));
-    const XnStatus waited = session.waitForFrame();
+    XnStatus waited = session.waitForFrame();
+    for (int again = 0; waited == XN_STATUS_WAIT_DATA_TIMEOUT && again < kTimedOutWaitsWaitedOut; ++again) {
+      waited = session.waitForFrame();
+    }
     if (waited == XN_STATUS_EOF) break;
     if (waited != XN_STATUS_OK) {
       ++evaluation.failedWaits;
@@ -196,10 +204,9 @@ Evaluation score(OpenNiSession& session, const TruthFiles& files, int frames, co
 
 Evaluation run(const std::string& sceneText, const CheckedScene& checked, const EvaluationOptions& options) {
   const Workspace workspace(options.keepFolder);
-  const std::string truthPath = workspace.file("truth.txt");
-  const std::string personMapPath = workspace.file("persons.bin");
-  OpenNiSession session(evaluationScene(sceneText, truthPath, personMapPath));
-  const TruthFiles files{truthPath, personMapPath, options.keepFolder.empty()};
+  const TruthFiles files{workspace.file("truth.txt"), workspace.file("persons.bin"), workspace.file("objects.bin"),
+                         options.keepFolder.empty()};
+  OpenNiSession session(evaluationScene(sceneText, files));
   return score(session, files, checked.frames, depthScale(checked.scene), workspace, options);
 }
 
@@ -218,7 +225,7 @@ Evaluation evaluateRecording(const std::string& path, const EvaluationOptions& o
   const Workspace workspace(options.keepFolder);
   OpenNiSession session(OpenNiSession::Recording{fs::absolute(path).string()});
   try {
-    return score(session, {truthPath, personMapPath}, options.frames, {500, 10000}, workspace, options);
+    return score(session, {truthPath, personMapPath, ""}, options.frames, {500, 10000}, workspace, options);
   } catch (const std::runtime_error& error) {
     throw std::runtime_error(path + ": " + error.what());
   }

@@ -163,7 +163,56 @@ std::string roomText(const Site& site) {
     if (found == pieces.end()) pieces.push_back({piece, 1}); else ++found->second;
   }
   for (const auto& [piece, n] : pieces) text += ", " + count(static_cast<std::size_t>(n), piece);
+  const simcam::Scene& scene = site.scene();
+  const auto dark = std::count_if(scene.boxes.begin(), scene.boxes.end(),
+                                  [](const simcam::Box& box) { return box.material == simcam::Material::dark; });
+  if (dark > 0) text += " (" + std::to_string(dark) + " black)";
+  if (!scene.windows.empty()) text += ", " + count(scene.windows.size(), "window");
+  for (const simcam::FloorPatch& patch : scene.floorPatches) {
+    text += patch.material == simcam::Material::dark ? ", a black rug" : ", a polished patch of floor";
+  }
   return text;
+}
+
+// How a kind of place dresses its room and what its camera goes through, as
+// shares of scenes (of pieces of furniture for `darkFurniture`).
+struct Dressing {
+  double darkFurniture = 0.1;  // black upholstery: no reading
+  double windows = 0.3;        // one or two panes of glass in the walls
+  double floorPatch = 0.3;     // a polished patch of floor (now and then a black rug)
+  double bump = 0.1;           // the camera knocked once
+  double timeOfFlight = 0.25;  // the second sensor profile
+};
+
+void dress(Site& site, Random& random, double length, const Dressing& dressing) {
+  for (std::size_t i = 0; i < site.scene().boxes.size(); ++i) {
+    if (random.chance(dressing.darkFurniture)) site.setBoxMaterial(i, simcam::Material::dark);
+  }
+  if (random.chance(dressing.windows)) {
+    const int panes = random.integer(1, 2);
+    for (int i = 0; i < panes; ++i) {
+      const Side sides[] = {Side::left, Side::right, Side::near, Side::far};
+      site.addWindow(sides[random.integer(0, 3)], random);
+    }
+  }
+  if (random.chance(dressing.floorPatch)) {
+    const float x = metres(random.uniform(site.left(), site.right()));
+    const float z = metres(random.uniform(std::max(site.near(), 0.5f), site.far()));
+    const float width = metres(random.uniform(1, 3)), depth = metres(random.uniform(1, 3));
+    const simcam::Material material = random.chance(0.2) ? simcam::Material::dark : simcam::Material::glossy;
+    site.addFloorPatch({quantised(FloorPoint{std::max(site.left(), x - width / 2), std::max(site.near(), z - depth / 2)}),
+                        quantised(FloorPoint{std::min(site.right(), x + width / 2), std::min(site.far(), z + depth / 2)}),
+                        material});
+  }
+  if (random.chance(dressing.bump)) {
+    simcam::CameraBump bump;
+    bump.time = quantised(random.uniform(0.3, 0.8) * length, 0.1);
+    bump.tilt = tenths(random.uniform(-3, 3));
+    bump.roll = tenths(random.uniform(-2, 2));
+    bump.pan = tenths(random.uniform(-3, 3));
+    site.bump(bump);
+  }
+  if (random.chance(dressing.timeOfFlight)) site.setProfile(simcam::SensorProfile::timeOfFlight);
 }
 
 // Everything a kind draws before its people are placed.
@@ -178,6 +227,12 @@ Place drawPlace(Random& random, const simcam::CameraPose& camera, Range sensorRa
   const auto seed = static_cast<std::uint32_t>(random.next() % 100000);
   const double seconds = quantised(draw(random, length), 1);
   return {Site(camera, range, seed), seconds, std::move(name)};
+}
+
+std::string seconds(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", value);
+  return text;
 }
 
 std::string busyText(const PeoplePlanner& planner) {
@@ -201,9 +256,12 @@ GeneratedScene finish(const Place& place, const PeoplePlanner& planner, const st
   generated.scene.loopSeconds = place.length;
   generated.scene.truth = {"truth.txt", "truth.personmap"};
   const simcam::CameraPose& camera = generated.scene.camera;
-  char cameraText[160];
-  std::snprintf(cameraText, sizeof cameraText, "camera %.2f m high, tilt %.1f, roll %.1f; sensor range %.2f m; %.0f s",
-                camera.height, camera.tilt, camera.roll, generated.scene.sensor.range, place.length);
+  char cameraText[200];
+  const bool timeOfFlight = generated.scene.sensor.profile == simcam::SensorProfile::timeOfFlight;
+  std::snprintf(cameraText, sizeof cameraText, "camera %.2f m high, tilt %.1f, roll %.1f%s; %s sensor, range %.2f m; %.0f s",
+                camera.height, camera.tilt, camera.roll,
+                generated.scene.cameraBumps.empty() ? "" : (", knocked at " + seconds(generated.scene.cameraBumps.front().time)).c_str(),
+                timeOfFlight ? "time-of-flight" : "structured-light", generated.scene.sensor.range, place.length);
   generated.notes = {
       kind + " " + std::to_string(number) + ": written by crowdscope-scene-generate " + kind + " " +
           std::to_string(number) + " (regenerate it rather than edit it)",
@@ -248,6 +306,8 @@ std::optional<GeneratedScene> gallery(Random& random, const std::string& kind, s
   addBenches(site, random, random.integer(1, 2));
   addPillars(site, random, random.integer(0, 1));
 
+  dress(site, random, place.length, {0.2, 0.4, 0.3, 0.1, 0.25});
+
   Mix mix;
   mix.stopAndLook = 0.4, mix.walkThrough = 0.15, mix.standFromStart = 0.15, mix.pair = 0.15, mix.group = 0.1;
   mix.sit = 0.2, mix.lean = 0.05;
@@ -274,6 +334,8 @@ std::optional<GeneratedScene> shop(Random& random, const std::string& kind, std:
     return boxAt(r, site, {1.2, 2.0}, {0.6, 0.6}, {1.0, 1.0}, {yaw, yaw});
   });
 
+  dress(site, random, place.length, {0.15, 0.5, 0.3, 0.1, 0.25});
+
   Mix mix;
   mix.stopAndLook = 0.6, mix.walkThrough = 0.2, mix.pair = 0.1, mix.standFromStart = 0.1;
   mix.stops = 3, mix.longestStop = 8;
@@ -290,6 +352,8 @@ std::optional<GeneratedScene> stage(Random& random, const std::string& kind, std
   addWalls(site, random, {Side::far}, 0, 1, 3.5, 6.0);
   furnish(site, random, random.integer(0, 2), "prop",
           [&](Random& r) { return boxAt(r, site, {0.5, 1.2}, {0.5, 1.2}, {0.4, 1.2}, {0, 90}); });
+
+  dress(site, random, place.length, {0.3, 0, 0.3, 0.1, 0.25});
 
   Mix mix;
   mix.run = 0.25, mix.stopAndLook = 0.35, mix.standFromStart = 0.25, mix.pair = 0.15;
@@ -315,6 +379,8 @@ std::optional<GeneratedScene> corridor(Random& random, const std::string& kind, 
     addWalls(site, random, {Side::far}, 0, 2, 2.5, 3.2);
   }
 
+  dress(site, random, place.length, {0, 0.3, 0.3, 0.1, 0.25});
+
   Mix mix;
   mix.walkThrough = 0.5, mix.stopAndLook = 0.1, mix.run = 0.15, mix.pair = 0.2, mix.standFromStart = 0.05;
   mix.lean = 0.05;
@@ -330,6 +396,7 @@ std::optional<GeneratedScene> queue(Random& random, const std::string& kind, std
   Site& site = place.site;
   setRoom(site, random, {9, 13}, {7, 11}, {0.4, 0.6}, {0.03, 0.1});
   addWalls(site, random, {Side::left, Side::right, Side::far, Side::near}, 0, 1, 2.6, 3.4);
+  dress(site, random, place.length, {0.1, 0.3, 0.2, 0.1, 0.25});
   if (site.doors().empty()) return std::nullopt;
 
   // The counter stands to one side of the view; the line runs across it, in view.
@@ -376,6 +443,8 @@ std::optional<GeneratedScene> crowd(Random& random, const std::string& kind, std
   addPillars(site, random, random.integer(0, 2));
   addBenches(site, random, random.integer(0, 2));
 
+  dress(site, random, place.length, {0.1, 0.2, 0.3, 0.1, 0.25});
+
   Mix mix;
   mix.walkThrough = 0.15, mix.stopAndLook = 0.3, mix.standFromStart = 0.2, mix.pair = 0.1, mix.group = 0.2, mix.run = 0.05;
   mix.sit = 0.1;
@@ -395,6 +464,8 @@ std::optional<GeneratedScene> topDown(Random& random, const std::string& kind, s
     if (random.chance(0.5)) addWalls(site, random, {side}, 0, 1, 2.6, 3.0);
   }
   addBenches(site, random, random.integer(0, 1));
+
+  dress(site, random, place.length, {0.1, 0.1, 0.3, 0.15, 0.3});
 
   Mix mix;
   mix.walkThrough = 0.3, mix.stopAndLook = 0.2, mix.pair = 0.15, mix.standFromStart = 0.15, mix.run = 0.1, mix.group = 0.1;
@@ -422,6 +493,8 @@ std::optional<GeneratedScene> anything(Random& random, const std::string& kind, 
           [&](Random& r) { return boxAt(r, site, {0.3, 3}, {0.3, 1.5}, {0.3, 2.0}, {0, 90}); });
   addPillars(site, random, random.integer(0, 2));
 
+  dress(site, random, place.length, {0.2, 0.3, 0.3, 0.2, 0.4});
+
   Mix mix;
   mix.walkThrough = 1, mix.stopAndLook = 1, mix.run = 0.5, mix.standFromStart = 1, mix.pair = 0.7, mix.group = 0.7;
   mix.sit = 0.3, mix.lean = 0.3;
@@ -446,8 +519,10 @@ const std::vector<Kind>& kindTable() {
   return table;
 }
 
+bool same(FloorPoint a, FloorPoint b);
+
 bool same(const simcam::Waypoint& a, const simcam::Waypoint& b) {
-  return a.at.x == b.at.x && a.at.z == b.at.z && a.wait == b.wait && a.posture == b.posture &&
+  return same(a.at, b.at) && a.wait == b.wait && a.posture == b.posture &&
          (a.posture != simcam::Posture::sit || a.seat == b.seat) && a.face == b.face && a.arms == b.arms;
 }
 
@@ -461,10 +536,49 @@ bool same(const simcam::Person& a, const simcam::Person& b) {
          x.pushchair == y.pushchair && x.wheelchair == y.wheelchair;
 }
 
-// The generator checks its own work: the file, read back, holds the people as
-// planned, and none of them walks through another or through the room.
+bool same(FloorPoint a, FloorPoint b) { return a.x == b.x && a.z == b.z; }
+
+// The room, the camera and the sensor, as far as the generator sets them.
+bool sameRoom(const simcam::Scene& a, const simcam::Scene& b) {
+  bool same = a.camera.height == b.camera.height && a.camera.tilt == b.camera.tilt && a.camera.roll == b.camera.roll &&
+              a.sensor.profile == b.sensor.profile && a.sensor.seed == b.sensor.seed && a.sensor.range == b.sensor.range &&
+              a.loopSeconds == b.loopSeconds && a.paced == b.paced && a.walls.size() == b.walls.size() &&
+              a.boxes.size() == b.boxes.size() && a.pillars.size() == b.pillars.size() &&
+              a.windows.size() == b.windows.size() && a.floorPatches.size() == b.floorPatches.size() &&
+              a.cameraBumps.size() == b.cameraBumps.size();
+  for (std::size_t i = 0; same && i < a.walls.size(); ++i) {
+    const simcam::Wall &x = a.walls[i], &y = b.walls[i];
+    same = scenes::same(x.from, y.from) && scenes::same(x.to, y.to) && x.height == y.height && x.material == y.material;
+  }
+  for (std::size_t i = 0; same && i < a.boxes.size(); ++i) {
+    const simcam::Box &x = a.boxes[i], &y = b.boxes[i];
+    same = scenes::same(x.center, y.center) && x.width == y.width && x.depth == y.depth && x.height == y.height &&
+           x.yaw == y.yaw && x.material == y.material;
+  }
+  for (std::size_t i = 0; same && i < a.pillars.size(); ++i) {
+    const simcam::Pillar &x = a.pillars[i], &y = b.pillars[i];
+    same = scenes::same(x.center, y.center) && x.radius == y.radius && x.height == y.height && x.material == y.material;
+  }
+  for (std::size_t i = 0; same && i < a.windows.size(); ++i) {
+    const simcam::Window &x = a.windows[i], &y = b.windows[i];
+    same = scenes::same(x.from, y.from) && scenes::same(x.to, y.to) && x.bottom == y.bottom && x.top == y.top;
+  }
+  for (std::size_t i = 0; same && i < a.floorPatches.size(); ++i) {
+    const simcam::FloorPatch &x = a.floorPatches[i], &y = b.floorPatches[i];
+    same = scenes::same(x.from, y.from) && scenes::same(x.to, y.to) && x.material == y.material;
+  }
+  for (std::size_t i = 0; same && i < a.cameraBumps.size(); ++i) {
+    const simcam::CameraBump &x = a.cameraBumps[i], &y = b.cameraBumps[i];
+    same = x.time == y.time && x.tilt == y.tilt && x.roll == y.roll && x.pan == y.pan;
+  }
+  return same;
+}
+
+// The generator checks its own work: the file, read back, holds the room and
+// the people as planned, and none of them walks through another or the room.
 void checkReadBack(const std::string& text, const std::string& name, const simcam::Scene& planned) {
   const simcam::Scene scene = simcam::parseScene(text, name);
+  if (!sameRoom(scene, planned)) throw std::logic_error(name + ": the room is not as planned once written");
   if (scene.people.size() != planned.people.size()) throw std::logic_error(name + ": people lost in writing");
   for (std::size_t i = 0; i < scene.people.size(); ++i) {
     if (!same(scene.people[i], planned.people[i])) {

@@ -26,6 +26,17 @@ std::string note(const std::vector<std::string>& notes, std::size_t i) {
   return i < notes.size() && !notes[i].empty() ? "   # " + notes[i] : "";
 }
 
+// ", material: dark", or nothing for the default.
+std::string material(simcam::Material material) {
+  switch (material) {
+    case simcam::Material::matte: return "";
+    case simcam::Material::dark: return ", material: dark";
+    case simcam::Material::glossy: return ", material: glossy";
+    case simcam::Material::glass: return ", material: glass";
+  }
+  return "";
+}
+
 const char* armsName(simcam::ArmPose arms) {
   switch (arms) {
     case simcam::ArmPose::swing: return "swing";
@@ -80,12 +91,36 @@ std::string sceneText(const GeneratedScene& generated) {
   std::ostringstream out;
   for (const std::string& line : generated.notes) out << "# " << line << "\n";
   out << "camera: {height: " << metres(scene.camera.height) << ", tilt: " << number(scene.camera.tilt, 1)
-      << ", roll: " << number(scene.camera.roll, 1) << "}\n";
+      << ", roll: " << number(scene.camera.roll, 1);
+  if (!scene.cameraBumps.empty()) {
+    out << ", bumps: [";
+    for (std::size_t i = 0; i < scene.cameraBumps.size(); ++i) {
+      const simcam::CameraBump& bump = scene.cameraBumps[i];
+      out << (i > 0 ? ", " : "") << "{time: " << number(bump.time, 1) << ", tilt: " << number(bump.tilt, 1)
+          << ", roll: " << number(bump.roll, 1) << ", pan: " << number(bump.pan, 1) << "}";
+    }
+    out << "]";
+  }
+  out << "}\n";
   if (!scene.walls.empty()) {
     out << "walls:\n";
     for (const simcam::Wall& wall : scene.walls) {
       out << "  - {from: " << point(wall.from) << ", to: " << point(wall.to) << ", height: " << metres(wall.height)
-          << "}\n";
+          << material(wall.material) << "}\n";
+    }
+  }
+  if (!scene.windows.empty()) {
+    out << "windows:\n";
+    for (const simcam::Window& window : scene.windows) {
+      out << "  - {from: " << point(window.from) << ", to: " << point(window.to) << ", bottom: " << metres(window.bottom)
+          << ", top: " << metres(window.top) << "}\n";
+    }
+  }
+  if (!scene.floorPatches.empty()) {
+    out << "floor_patches:\n";
+    for (const simcam::FloorPatch& patch : scene.floorPatches) {
+      out << "  - {from: " << point(patch.from) << ", to: " << point(patch.to)
+          << (patch.material == simcam::Material::glossy ? "" : material(patch.material)) << "}\n";
     }
   }
   std::size_t piece = 0;
@@ -93,7 +128,8 @@ std::string sceneText(const GeneratedScene& generated) {
     out << "boxes:\n";
     for (const simcam::Box& box : scene.boxes) {
       out << "  - {center: " << point(box.center) << ", size: [" << metres(box.width) << ", " << metres(box.depth)
-          << ", " << metres(box.height) << "], yaw: " << number(box.yaw, 1) << "}" << note(generated.furniture, piece++)
+          << ", " << metres(box.height) << "], yaw: " << number(box.yaw, 1) << material(box.material) << "}"
+          << note(generated.furniture, piece++)
           << "\n";
     }
   }
@@ -101,7 +137,8 @@ std::string sceneText(const GeneratedScene& generated) {
     out << "pillars:\n";
     for (const simcam::Pillar& pillar : scene.pillars) {
       out << "  - {center: " << point(pillar.center) << ", radius: " << metres(pillar.radius)
-          << ", height: " << metres(pillar.height) << "}" << note(generated.furniture, piece++) << "\n";
+          << ", height: " << metres(pillar.height) << material(pillar.material) << "}" << note(generated.furniture, piece++)
+          << "\n";
     }
   }
   if (!scene.people.empty()) {
@@ -122,7 +159,9 @@ std::string sceneText(const GeneratedScene& generated) {
       out << "]\n";
     }
   }
-  out << "sensor: {model: " << (scene.sensor.enabled ? "on" : "off") << ", seed: " << scene.sensor.seed
+  out << "sensor: {model: " << (scene.sensor.enabled ? "on" : "off")
+      << (scene.sensor.profile == simcam::SensorProfile::timeOfFlight ? ", profile: time-of-flight" : "")
+      << ", seed: " << scene.sensor.seed
       << ", range: " << metres(scene.sensor.range) << "}\n";
   out << "pacing: " << (scene.paced ? "real-time" : "unpaced") << "\n";
   if (scene.loopSeconds > 0) out << "loop: " << number(scene.loopSeconds, 1) << "   # the scene's length\n";

@@ -45,14 +45,44 @@ constexpr float kLowCameraHeight = 2.0f, kCameraKeepOut = 0.8f;
 
 }  // namespace
 
-Site::Site(const simcam::CameraPose& camera, float range, std::uint32_t sensorSeed) {
+Site::Site(const simcam::CameraPose& camera, float range, std::uint32_t sensorSeed) : poses_{camera} {
   scene_.camera = camera;
   scene_.sensor.range = range;
   scene_.sensor.seed = sensorSeed;
   scene_.paced = false;
 }
 
-Site::Site(const simcam::Scene& scene) : scene_(scene) { scene_.people.clear(); }
+Site::Site(const simcam::Scene& scene) : scene_(scene) {
+  scene_.people.clear();
+  poses_ = {scene_.camera};
+  for (const simcam::CameraBump& bump : scene_.cameraBumps) poses_.push_back(simcam::cameraPoseAt(scene_, bump.time));
+}
+
+void Site::bump(const simcam::CameraBump& bump) {
+  scene_.cameraBumps.push_back(bump);
+  poses_.push_back(simcam::cameraPoseAt(scene_, bump.time));
+}
+
+void Site::addWindow(Side side, Random& random) {
+  // A wall piece along the side, long enough for a pane with wall beside it.
+  std::vector<const simcam::Wall*> pieces;
+  for (const simcam::Wall& wall : scene_.walls) {
+    const bool along = side == Side::left    ? wall.from.x == left_ && wall.to.x == left_
+                       : side == Side::right ? wall.from.x == right_ && wall.to.x == right_
+                       : side == Side::near  ? wall.from.z == near_ && wall.to.z == near_
+                                             : wall.from.z == far_ && wall.to.z == far_;
+    if (along && distance(wall.from, wall.to) >= 2.0f && wall.height >= 2.6f) pieces.push_back(&wall);
+  }
+  if (pieces.empty()) return;
+  const simcam::Wall& wall = *random.pick(pieces);
+  const float length = distance(wall.from, wall.to);
+  const float width = tenths(random.uniform(1.0, std::min(4.0, length - 0.8)));
+  const float start = tenths(random.uniform(0.4, length - width - 0.4)) / length, end = start + width / length;
+  auto at = [&](float s) { return quantised(FloorPoint{wall.from.x + s * (wall.to.x - wall.from.x), wall.from.z + s * (wall.to.z - wall.from.z)}); };
+  const float bottom = metres(random.uniform(0.3, 1.0));
+  const float top = metres(std::min<double>(wall.height - 0.2, random.uniform(2.0, 2.6)));
+  scene_.windows.push_back({at(start), at(end), bottom, top});
+}
 
 void Site::setRoom(float left, float right, float near, float far) {
   left_ = left;
@@ -81,7 +111,7 @@ void Site::addWall(Side side, float height, int doors, Random& random) {
     bool apart = true;
     for (const auto& [a, b] : gaps) apart = apart && (middle + width / 2 + 1.0f < a || middle - width / 2 - 1.0f > b);
     if (!apart) continue;
-    gaps.push_back({middle - width / 2, middle + width / 2});
+    gaps.push_back({metres(middle - width / 2), metres(middle + width / 2)});
     doors_.push_back({point(middle), outward, width});
   }
   std::sort(gaps.begin(), gaps.end());
@@ -164,19 +194,25 @@ bool Site::clearOfWays(FloorPoint p, float radius) const {
 bool Site::sees(FloorPoint at, float height) const {
   constexpr float margin = 30;  // pixels
   const simcam::Vec3 middle{at.x, 0.55f * height, at.z};
-  const simcam::Vec3 point = simcam::imagePoint(scene_.camera, middle);
-  return point.z >= 600 && point.z <= simcam::fullReadingRange(scene_.sensor) * 1000 - 250 && point.x >= margin &&
-         point.x <= simcam::kWidth - margin && point.y >= margin && point.y <= simcam::kHeight - margin &&
-         !occluded(middle);
+  for (const simcam::CameraPose& pose : poses_) {
+    const simcam::Vec3 point = simcam::imagePoint(pose, middle);
+    const bool inside = point.z >= 600 && point.z <= simcam::fullReadingRange(scene_.sensor) * 1000 - 250 &&
+                        point.x >= margin && point.x <= simcam::kWidth - margin && point.y >= margin &&
+                        point.y <= simcam::kHeight - margin;
+    if (!inside) return false;
+  }
+  return !occluded(middle);
 }
 
 bool Site::hides(FloorPoint at, float height, float radius) const {
   for (const float y : {0.05f * height, 0.5f * height, height}) {
     for (const auto& [dx, dz] : {std::pair{0.0f, 0.0f}, {radius, 0.0f}, {-radius, 0.0f}, {0.0f, radius}, {0.0f, -radius}}) {
-      const simcam::Vec3 point = simcam::imagePoint(scene_.camera, {at.x + dx, y, at.z + dz});
-      const bool outside = point.z <= 0 || point.z > scene_.sensor.range * 1000 + 300 || point.x < -2 ||
-                           point.x > simcam::kWidth + 2 || point.y < -2 || point.y > simcam::kHeight + 2;
-      if (!outside && !occluded({at.x + dx, y, at.z + dz})) return false;
+      for (const simcam::CameraPose& pose : poses_) {
+        const simcam::Vec3 point = simcam::imagePoint(pose, {at.x + dx, y, at.z + dz});
+        const bool outside = point.z <= 0 || point.z > scene_.sensor.range * 1000 + 300 || point.x < -2 ||
+                             point.x > simcam::kWidth + 2 || point.y < -2 || point.y > simcam::kHeight + 2;
+        if (!outside && !occluded({at.x + dx, y, at.z + dz})) return false;
+      }
     }
   }
   return true;

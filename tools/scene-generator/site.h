@@ -46,6 +46,13 @@ class Site {
   // too near a camera standing on the floor: false when it was left out.
   bool addBox(const simcam::Box& box, const std::string& what);
   bool addPillar(const simcam::Pillar& pillar, const std::string& what);
+  // A pane of glass in one of the walls along `side`, if one is long enough.
+  void addWindow(Side side, Random& random);
+  void addFloorPatch(const simcam::FloorPatch& patch) { scene_.floorPatches.push_back(patch); }
+  void setBoxMaterial(std::size_t box, simcam::Material material) { scene_.boxes[box].material = material; }
+  void setProfile(simcam::SensorProfile profile) { scene_.sensor.profile = profile; }
+  // A knock that turns the camera; people are then planned for every pose it takes.
+  void bump(const simcam::CameraBump& bump);
 
   const simcam::Scene& scene() const { return scene_; }
   const std::vector<std::string>& furniture() const { return furniture_; }  // what each box and pillar is
@@ -66,12 +73,13 @@ class Site {
   // Keeps to the ways through doors and the floor below a low camera.
   bool clearOfWays(FloorPoint p, float radius) const;
 
-  // The camera sees the middle of a person of this height standing here, well
-  // inside the picture, within the sensor's range and not behind the room's
-  // walls or furniture (other people may still stand in front).
+  // The camera, in every pose it takes, sees the middle of a person of this
+  // height standing here, well inside the picture, within the sensor's range
+  // and not behind the room's walls or furniture (other people may still stand
+  // in front).
   bool sees(FloorPoint at, float height) const;
-  // No part of a person standing here shows: outside the picture, beyond the
-  // range, or behind walls or furniture.
+  // In no pose of the camera does any part of a person standing here show: it
+  // is outside the picture, beyond the range, or behind walls or furniture.
   bool hides(FloorPoint at, float height, float radius) const;
   // An upright cylinder standing here (a pillar, a person) stands between the
   // camera and the point (metres).
@@ -82,6 +90,7 @@ class Site {
   bool occluded(simcam::Vec3 point) const;
 
   simcam::Scene scene_;
+  std::vector<simcam::CameraPose> poses_;  // the camera's, before and after each bump
   std::vector<std::string> furniture_;
   float left_ = -5, right_ = 5, near_ = -1, far_ = 8;
   bool walled_[4] = {false, false, false, false};

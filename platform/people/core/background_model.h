@@ -34,8 +34,8 @@ struct BackgroundSettings {
 
 class BackgroundModel {
  public:
-  // `best` learns with AVX2 where the processor has it; the results are the
-  // same with every instruction set.
+  // `best` learns with the widest vectors the processor has (see
+  // vector_loops.h); the results are the same with every instruction set.
   explicit BackgroundModel(size_t pixelCount, BackgroundSettings settings = {},
                            InstructionSet instructions = InstructionSet::best);
 
@@ -65,7 +65,7 @@ class BackgroundModel {
   }
 
   uint16_t background(size_t pixel) const { return background_[pixel]; }
-  // What learnRow runs with here: `baseline` or `avx2`.
+  // What learnRow runs with here: `portable`, `baseline` or `avx2`.
   InstructionSet instructionSet() const { return instructions_; }
 
   // A pixel's state is one byte, to keep the frame's pass over memory short:

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "simcam/frame_timing.h"
 #include "simcam/pinhole.h"
 
 namespace crowdscope::simcam {
@@ -86,6 +87,36 @@ double FrameProducer::stallAfter(std::uint32_t frameId) const {
   return seconds;
 }
 
+// The scene is seen at the frame's time on the grid; the device's clock stamps
+// it, and hands it over, a little off it.
+bool FrameProducer::deliver(std::uint32_t frameId, std::uint64_t slot,
+                            const std::function<Clock::time_point(std::uint64_t)>& slotTime, Frame& work) {
+  renderer_.render(frameId, timestampOfSlot(slot), work);
+  const std::int64_t clock = clockError(scene_.sensor, frameId);
+  work.timestamp = static_cast<std::uint64_t>(static_cast<std::int64_t>(work.timestamp) + clock);
+  if (scene_.paced) {
+    if (!sleepUntil(slotTime(slot) + std::chrono::microseconds(clock))) return false;
+  } else {
+    std::unique_lock<std::mutex> lock(mutex_);
+    wake_.wait(lock, [this] { return stopping_ || !hasPending_; });
+    if (stopping_) return false;
+  }
+  // A frame whose update will fail is lost: it has no truth.
+  if (failureOf(frameId) == 0) truth_.write(work);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_) return false;
+    std::swap(work, pending_);
+    pendingArrival_ = Clock::now();
+    hasPending_ = true;
+    pendingSlot_ = slot;
+    nextFrameId_ = frameId + 1;
+    nextSlot_ = slot + 1;
+  }
+  onNewFrame_();
+  return true;
+}
+
 bool FrameProducer::sleepUntil(Clock::time_point until) {
   std::unique_lock<std::mutex> lock(mutex_);
   return !wake_.wait_until(lock, until, [this] { return stopping_; });
@@ -104,27 +135,9 @@ void FrameProducer::run() {
   const auto slotTime = [start](std::uint64_t n) { return start + std::chrono::microseconds(timestampOfSlot(n)); };
   Frame work;
   for (;; ++slot, ++frameId) {
-    renderer_.render(frameId, timestampOfSlot(slot), work);
-    if (scene_.paced) {
-      if (!sleepUntil(slotTime(slot))) return;
-    } else {
-      std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !hasPending_; });
-      if (stopping_) return;
-    }
-    // A frame whose update will fail is lost: it has no truth.
-    if (failureOf(frameId) == 0) truth_.write(work);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (stopping_) return;
-      std::swap(work, pending_);
-      pendingArrival_ = Clock::now();
-      hasPending_ = true;
-      pendingSlot_ = slot;
-      nextFrameId_ = frameId + 1;
-      nextSlot_ = slot + 1;
-    }
-    onNewFrame_();
+    // A frame the device drops never comes, and has no truth; its slot and id
+    // pass, so the wait goes on to the next frame.
+    if (!droppedFrame(scene_.sensor, frameId) && !deliver(frameId, slot, slotTime, work)) return;
 
     const double stall = stallAfter(frameId);
     if (stall > 0) {

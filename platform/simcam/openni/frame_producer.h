@@ -44,6 +44,9 @@ class FrameProducer {
   using Clock = std::chrono::steady_clock;
 
   void run();
+  // Renders, paces and hands over one frame; false when stopped.
+  bool deliver(std::uint32_t frameId, std::uint64_t slot,
+               const std::function<Clock::time_point(std::uint64_t)>& slotTime, Frame& work);
   // Sleeps until `until` or until stopped; false when stopped.
   bool sleepUntil(Clock::time_point until);
   std::uint32_t failureOf(std::uint32_t frameId) const;

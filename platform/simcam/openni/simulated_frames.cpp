@@ -19,6 +19,7 @@ bool SimulatedFrames::stringProperty(const char* name, char* value, std::uint32_
   const std::string* text = nullptr;
   if (std::strcmp(name, kTruthPathProperty) == 0) text = &truth_.path;
   if (std::strcmp(name, kPersonMapPathProperty) == 0) text = &truth_.personMapPath;
+  if (std::strcmp(name, kObjectMapPathProperty) == 0) text = &truth_.objectMapPath;
   if (text == nullptr || text->size() >= size) return false;
   std::memcpy(value, text->c_str(), text->size() + 1);
   return true;

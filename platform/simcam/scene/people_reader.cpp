@@ -57,7 +57,7 @@ class PeopleReader {
   Person readPerson(const YAML::Node& node, const std::string& path, int defaultId) const {
     r_.expectMap(node, path);
     r_.onlyKeys(node, path, {"id", "height", "build", "speed", "enter", "leave", "repeat", "path", "arms", "carries",
-                             "holds_hand"});
+                             "holds_hand", "clothes", "hair"});
     Person person;
     person.id = defaultId;
     if (const YAML::Node n = node["id"]) person.id = static_cast<int>(r_.whole(n, join(path, "id"), 1, 65535));
@@ -77,6 +77,15 @@ class PeopleReader {
     if (const YAML::Node n = node["holds_hand"]) {
       person.holdsHandOf = static_cast<int>(r_.whole(n, join(path, "holds_hand"), 1, 65535));
       if (person.holdsHandOf == person.id) r_.fail(n, join(path, "holds_hand"), "a person cannot hold their own hand");
+    }
+
+    if (const YAML::Node n = node["clothes"]) {
+      const std::size_t dark = r_.choiceIndex(n, join(path, "clothes"), {"light", "dark", "dark_top", "dark_trousers"});
+      if (dark == 1 || dark == 2) person.top = Material::dark;
+      if (dark == 1 || dark == 3) person.trousers = Material::dark;
+    }
+    if (const YAML::Node n = node["hair"]) {
+      if (r_.choice(n, join(path, "hair"), {"fair", "black"}) == "black") person.hair = Material::dark;
     }
 
     const YAML::Node list = r_.required(node, path, "path");

@@ -8,8 +8,10 @@
 #include "body.h"
 #include "camera_rig.h"
 #include "carried.h"
+#include "moving_objects.h"
 #include "person_motion.h"
 #include "room.h"
+#include "screen_rect.h"
 #include "sensor_model.h"
 #include "shapes.h"
 #include "skeleton.h"
@@ -19,31 +21,6 @@
 namespace crowdscope::simcam {
 
 namespace {
-
-struct ScreenRect {
-  int left = 0, top = 0, right = -1, bottom = -1;  // inclusive
-};
-
-// The pixels that a shape inside `bounds` may cover.
-ScreenRect screenRectOf(const CameraRig& rig, const Bounds& bounds) {
-  ScreenRect rect{kWidth, kHeight, -1, -1};
-  for (int corner = 0; corner < 8; ++corner) {
-    const Vec3 world{corner & 1 ? bounds.high.x : bounds.low.x, corner & 2 ? bounds.high.y : bounds.low.y,
-                     corner & 4 ? bounds.high.z : bounds.low.z};
-    const Vec3 c = rig.toCamera(world);
-    if (c.z < 0.01f) return {0, 0, kWidth - 1, kHeight - 1};  // reaches behind the camera
-    const Vec3 p = realWorldToProjective(c);
-    rect.left = std::min(rect.left, static_cast<int>(std::floor(p.x)));
-    rect.right = std::max(rect.right, static_cast<int>(std::ceil(p.x)));
-    rect.top = std::min(rect.top, static_cast<int>(std::floor(p.y)));
-    rect.bottom = std::max(rect.bottom, static_cast<int>(std::ceil(p.y)));
-  }
-  rect.left = std::max(rect.left, 0);
-  rect.top = std::max(rect.top, 0);
-  rect.right = std::min(rect.right, kWidth - 1);
-  rect.bottom = std::min(rect.bottom, kHeight - 1);
-  return rect;
-}
 
 // Integer sums: exact, and the real-world centroid follows from them because
 // x = (column - cx) z / f and y = (cy - row) z / f are linear in z.
@@ -63,9 +40,11 @@ constexpr int kCanvasRows = kBandRows + 2;
 
 constexpr int kBlock = 8;  // columns; divides the image's width
 
-// A pixel's occupant: the person's id in the low 16 bits, and above them 1
-// where it shows a thing the person carries.
+// A pixel's occupant: the person's id in the low 16 bits, above them 1 where it
+// shows a thing the person carries, and in the top 8 bits the shape's Material.
+// One 32-bit word, as wide as the depth: AVX2 draws 8 pixels at once.
 constexpr int kCarriedShift = 16;
+constexpr int kMaterialShift = 24;
 constexpr std::uint32_t kPersonBits = 0xffff;
 static_assert(kWidth % kBlock == 0);
 
@@ -114,21 +93,20 @@ struct Canvas {
   float* depth;                // nearest surface so far
   std::uint32_t* occupant;     // the person it belongs to, or 0; see kCarriedShift
   std::uint32_t* coveredBy;    // the last person whose silhouette covers the pixel
-  std::uint8_t* material;      // the nearest surface's Material
   const float* room;           // the static room alone, the whole image
   ColumnSpan* personColumns;   // kHeight: the columns the drawn person's shapes may cover
 };
 
 // One shape of a person over the rows of the canvas it may cover: a nearer hit
-// takes the pixel, with the shape's material, and every hit in front of the room
-// joins the person's silhouette (once, however many of their shapes cover it).
+// takes the pixel (the occupant's word carries the shape's material), and every
+// hit in front of the room joins the person's silhouette (once, however many of
+// their shapes cover it).
 template <class Hit>
 struct DrawShape {
   // kBlock pixels from column `first` on; returns how many join the silhouette.
   CROWDSCOPE_LOOP_BODY static std::uint32_t drawBlock(const Hit& hit, Vec3 rowStart, Vec3 step, int first,
-                                                      std::uint32_t who, std::uint32_t label, std::uint8_t surface,
-                                                      float* __restrict z, std::uint32_t* __restrict owner,
-                                                      std::uint32_t* __restrict mine, std::uint8_t* __restrict material,
+                                                      std::uint32_t who, std::uint32_t label, float* __restrict z,
+                                                      std::uint32_t* __restrict owner, std::uint32_t* __restrict mine,
                                                       const float* __restrict room) {
     std::uint32_t covered = 0;
     for (int i = 0; i < kBlock; ++i) {
@@ -136,7 +114,6 @@ struct DrawShape {
       const bool nearer = t < z[i];
       z[i] = pick(nearer, t, z[i]);
       owner[i] = owner[i] + nearer * (label - owner[i]);
-      material[i] = static_cast<std::uint8_t>(material[i] + nearer * (surface - material[i]));
       const bool own = t < room[i];
       covered += own & (mine[i] != who);
       mine[i] = mine[i] + own * (who - mine[i]);
@@ -151,8 +128,8 @@ struct DrawShape {
     const Hit hit = shape.hit;
     const ScreenRect rect = shape.rect;
     const std::uint32_t who = person.id;
-    const std::uint32_t label = who | shape.carried << kCarriedShift;
-    const auto surface = static_cast<std::uint8_t>(shape.material);
+    const std::uint32_t label =
+        who | shape.carried << kCarriedShift | static_cast<std::uint32_t>(shape.material) << kMaterialShift;
     const Vec3 step = rig.columnStep();
     const int top = std::max(rect.top, canvas.canvasTop);
     const int bottom = std::min(rect.bottom, canvas.canvasTop + kCanvasRows - 1);
@@ -162,7 +139,6 @@ struct DrawShape {
       float* z = canvas.depth + first;
       std::uint32_t* owner = canvas.occupant + first;
       std::uint32_t* mine = canvas.coveredBy + first;
-      std::uint8_t* material = canvas.material + first;
       const float* room = canvas.room + row * kWidth;
       const ColumnSpan exact = shape.rows.at(row, rect.left, rect.right);
       if (exact.first > exact.last) continue;
@@ -171,8 +147,7 @@ struct DrawShape {
       const ColumnSpan span{exact.first / kBlock * kBlock, exact.last / kBlock * kBlock + kBlock - 1};
       std::uint32_t covered = 0;
       for (int block = span.first; block <= span.last; block += kBlock) {
-        covered += drawBlock(hit, start, step, block, who, label, surface, z + block, owner + block, mine + block,
-                             material + block, room + block);
+        covered += drawBlock(hit, start, step, block, who, label, z + block, owner + block, mine + block, room + block);
       }
       // A reading may show what a neighbouring pixel shows (a jittering edge):
       // a row's columns of the person take in those of the rows beside it, a
@@ -193,15 +168,32 @@ struct DrawShape {
   }
 };
 
-// The room as the camera sees it now, in the rows of a canvas.
+// The room as the camera sees it now, in the rows of a canvas: sunlight in
+// `sunNow` (bits of RoomImage::sunlit) blinds the sensor.
 struct ClearCanvas {
-  CROWDSCOPE_LOOP_BODY static void run(const float* __restrict room, const std::uint8_t* __restrict roomIsFloor,
-                                       const std::uint8_t* __restrict roomMaterial, bool hideFloor, int pixels,
-                                       float* __restrict depth, std::uint8_t* __restrict material) {
+  CROWDSCOPE_LOOP_BODY static void run(const RoomImage& room, int first, bool hideFloor, std::uint8_t sunNow,
+                                       int pixels, float* __restrict depth, std::uint8_t* __restrict material) {
+    const float* __restrict roomDepth = &room.depth[first];
+    const std::uint8_t* __restrict isFloor = &room.isFloor[first];
+    const std::uint8_t* __restrict roomMaterial = &room.material[first];
+    const std::uint8_t* __restrict sunlit = &room.sunlit[first];
     const int hide = hideFloor;
     for (int p = 0; p < pixels; ++p) {
-      depth[p] = pick(hide & roomIsFloor[p], kMiss, room[p]);
-      material[p] = roomMaterial[p];
+      depth[p] = pick(hide & isFloor[p], kMiss, roomDepth[p]);
+      const bool blinded = (sunlit[p] & sunNow) != 0;
+      material[p] = static_cast<std::uint8_t>(blinded * kSunlit + !blinded * roomMaterial[p]);
+    }
+  }
+};
+
+// The materials of the people's pixels, from their occupants' words, over the
+// room's.
+struct PaintMaterials {
+  CROWDSCOPE_LOOP_BODY static void run(const std::uint32_t* __restrict occupant, int pixels,
+                                       std::uint8_t* __restrict material) {
+    for (int p = 0; p < pixels; ++p) {
+      const bool person = occupant[p] != 0;
+      material[p] = static_cast<std::uint8_t>(person * (occupant[p] >> kMaterialShift) + !person * material[p]);
     }
   }
 };
@@ -223,7 +215,7 @@ struct SumPerson {
         columnSum += in * static_cast<std::uint32_t>(column);
         depthSum += reading;
         columnDepth += reading * static_cast<std::uint32_t>(column);
-        carriedSum += in & (shown[first + column] >> kCarriedShift);
+        carriedSum += in & (shown[first + column] >> kCarriedShift) & 1;
       }
       sum.pixels += pixels;
       sum.column += columnSum;
@@ -237,33 +229,54 @@ struct SumPerson {
 };
 
 // What the pixel a reading was taken from shows: of `values` (pointing at the
-// reading's pixel, in a buffer of whole rows), the value of that pixel.
-template <class T>
-CROWDSCOPE_LOOP_BODY T shownBy(const T* values, int p, std::uint8_t source) {
-  T shown = values[p];
-  const int offsets[5] = {0, -1, 1, -kWidth, kWidth};
-  for (int k = fromLeft; k <= fromBelow; ++k) shown = source == k ? values[p + offsets[k]] : shown;
-  return shown;
+// reading's pixel, in a buffer of whole rows), the value of that pixel. Loads
+// of all five and selects, which vectorise; so the rows above and below must be
+// there, and the image's first and last rows (which read alone) go without.
+CROWDSCOPE_LOOP_BODY std::uint32_t taken(bool condition, std::uint32_t value, std::uint32_t other) {
+  return other ^ ((value ^ other) & (0u - static_cast<std::uint32_t>(condition)));
 }
 
-// The occupant each reading shows, the person map and the readings of the
-// floor, over the whole rows of `pixels` pixels. occupant and roomIsFloor also
-// hold the row above and the row below, where a reading may come from.
-struct MapPeople {
-  CROWDSCOPE_LOOP_BODY static std::uint32_t run(const std::uint16_t* __restrict depth,
-                                                const std::uint8_t* __restrict source,
-                                                const std::uint32_t* __restrict occupant,
-                                                const std::uint8_t* __restrict roomIsFloor, int pixels,
-                                                std::uint32_t* __restrict shown, std::uint16_t* __restrict personIds) {
-    std::uint32_t floorPixels = 0;
+template <bool kNeighbours, class T>
+CROWDSCOPE_LOOP_BODY std::uint32_t shownBy(const T* values, int p, std::uint32_t source) {
+  std::uint32_t shown = values[p];
+  if (!kNeighbours) return shown;
+  shown = taken(source == fromLeft, values[p - 1], shown);
+  shown = taken(source == fromRight, values[p + 1], shown);
+  shown = taken(source == fromAbove, values[p - kWidth], shown);
+  return taken(source == fromBelow, values[p + kWidth], shown);
+}
+
+struct ShownCounts {
+  std::uint32_t floor = 0, moved = 0;
+};
+
+// What each reading shows, over the whole rows of `pixels` pixels: the
+// occupant, the person map, the moved objects' map, and how many readings show
+// the floor and moved objects. With kNeighbours, occupant, isFloor and object
+// also hold the row above and the row below, where a reading may come from;
+// without kObjects the scene has no moving objects.
+template <bool kNeighbours, bool kObjects>
+struct MapReadings {
+  CROWDSCOPE_LOOP_BODY static ShownCounts run(const std::uint16_t* __restrict depth,
+                                              const std::uint8_t* __restrict source,
+                                              const std::uint32_t* __restrict occupant,
+                                              const std::uint8_t* __restrict isFloor,
+                                              const std::uint16_t* __restrict object, int pixels,
+                                              std::uint32_t* __restrict shown, std::uint16_t* __restrict personIds,
+                                              std::uint16_t* __restrict objectIds) {
+    std::uint32_t floorPixels = 0, movedPixels = 0;
     for (int p = 0; p < pixels; ++p) {
       const std::uint32_t reading = depth[p] != 0;
-      const std::uint32_t who = reading * shownBy(occupant, p, source[p]);
+      const std::uint32_t who = reading * shownBy<kNeighbours>(occupant, p, source[p]);
+      const std::uint32_t room = reading & (who == 0);
+      const std::uint32_t moved = kObjects ? room * shownBy<kNeighbours>(object, p, source[p]) : 0;
       shown[p] = who;
       personIds[p] = static_cast<std::uint16_t>(who & kPersonBits);
-      floorPixels += reading & (who == 0) & shownBy(roomIsFloor, p, source[p]);
+      objectIds[p] = static_cast<std::uint16_t>(moved);
+      floorPixels += room & shownBy<kNeighbours>(isFloor, p, source[p]);
+      movedPixels += moved != 0;
     }
-    return floorPixels;
+    return {floorPixels, movedPixels};
   }
 };
 
@@ -275,6 +288,12 @@ struct Renderer::Impl {
   CameraPose pose;  // the pose the room was rendered from
   CameraRig rig;
   RoomImage room;  // the static room alone
+  // With moving objects: the room with them as they stand, drawn again when
+  // one of them (or the camera) moves.
+  RoomImage withObjects;
+  std::vector<ObjectState> objectStates;
+  // Whether a reading may show what a neighbouring pixel shows (edge jitter).
+  bool readsNeighbours;
   // One band's canvas: depth in metres, the person each pixel shows (or 0) with
   // whether it is a thing they carry, the last person whose silhouette covers
   // it (32 bits each, as wide as the depth, so that AVX2 draws 8 pixels at
@@ -313,6 +332,8 @@ struct Renderer::Impl {
         people(s.people.size()),
         personColumns(s.people.size() * kHeight),
         sensor(s.sensor, instructions) {
+    objectStates.resize(s.objects.size());
+    readsNeighbours = s.sensor.enabled && s.sensor.profile == SensorProfile::structuredLight && s.sensor.effects.edgeJitter;
     drawn.reserve(s.people.size());
     for (std::size_t i = 0; i < s.people.size(); ++i) {
       for (std::size_t j = 0; j < s.people.size(); ++j) {
@@ -322,13 +343,30 @@ struct Renderer::Impl {
     renderRoom(scene, rig, room);
   }
 
-  // A bumped camera sees the room anew.
-  void usePose(const CameraPose& now) {
-    if (now.tilt == pose.tilt && now.roll == pose.roll && now.pan == pose.pan) return;
-    pose = now;
-    rig = CameraRig(pose);
-    renderRoom(scene, rig, room);
+  // A bumped camera sees the room anew, and the objects as they stand at
+  // scene time t. The same pose and places give the same image, whatever
+  // frames came before.
+  void seeRoom(double t) {
+    const CameraPose now = poseAt(scene, t);
+    const bool bumped = now.tilt != pose.tilt || now.roll != pose.roll || now.pan != pose.pan;
+    if (bumped) {
+      pose = now;
+      rig = CameraRig(pose);
+      renderRoom(scene, rig, room);
+    }
+    bool moved = false;
+    for (std::size_t i = 0; i < scene.objects.size(); ++i) {
+      const ObjectState state = objectStateAt(scene.objects[i], t);
+      moved = moved || state != objectStates[i];
+      objectStates[i] = state;
+    }
+    if (!scene.objects.empty() && (bumped || moved || withObjects.depth.empty())) {
+      withObjects = room;
+      drawObjects(scene, objectStates, rig, withObjects);
+    }
   }
+
+  const RoomImage& seen() const { return scene.objects.empty() ? room : withObjects; }
 
   double sceneTime(std::uint64_t timestamp) const {
     const double t = static_cast<double>(timestamp) / 1e6;
@@ -409,37 +447,67 @@ struct Renderer::Impl {
     }
   }
 
-  void renderBand(RowRange band, bool hideFloor, Frame& frame) {
+  // The sunlight at scene time t, as bits of RoomImage::sunlit.
+  std::uint8_t sunlightAt(double t) const {
+    std::uint8_t bits = 0;
+    for (std::size_t k = 0; k < scene.sunlight.size(); ++k) {
+      const TimeSpan& time = scene.sunlight[k].time;
+      if (t >= time.from && t < time.to) bits |= 1u << k;
+    }
+    return bits;
+  }
+
+  void renderBand(RowRange band, bool hideFloor, std::uint8_t sunNow, Frame& frame) {
     const int canvasTop = band.first - 1;
     const int first = std::max(canvasTop, 0);
     const int end = std::min(canvasTop + kCanvasRows, kHeight);  // rows past the image stay unused
     const int offset = (first - canvasTop) * kWidth;
-    runLoop<ClearCanvas>(instructions, &room.depth[first * kWidth], &room.isFloor[first * kWidth],
-                         &room.material[first * kWidth], hideFloor, (end - first) * kWidth, &depth[offset],
-                         &material[offset]);
+    const RoomImage& seenRoom = seen();
+    runLoop<ClearCanvas>(instructions, seenRoom, first * kWidth, hideFloor, sunNow, (end - first) * kWidth,
+                         &depth[offset], &material[offset]);
     std::fill(occupant.begin(), occupant.end(), 0);
     std::fill(coveredBy.begin(), coveredBy.end(), 0);
 
     for (DrawnPerson* drawnPerson : drawn) {
       DrawnPerson& person = *drawnPerson;
       if (person.bottom < canvasTop || person.top > canvasTop + kCanvasRows - 1) continue;
-      const Canvas canvas{canvasTop,       band,           depth.data(),      occupant.data(),
-                          coveredBy.data(), material.data(), room.depth.data(), &personColumns[person.index * kHeight]};
+      const Canvas canvas{canvasTop,        band, depth.data(), occupant.data(), coveredBy.data(), seenRoom.depth.data(),
+                          &personColumns[person.index * kHeight]};
       drawParts(person.spheres, canvas, person);
       drawParts(person.cylinders, canvas, person);
       drawParts(person.capsules, canvas, person);
       drawParts(person.cuboids, canvas, person);
     }
+    runLoop<PaintMaterials>(instructions, occupant.data(), kCanvasRows * kWidth, material.data());
 
     const int bandStart = band.first * kWidth;
-    const int bandPixels = kBandRows * kWidth;
     const int bandInCanvas = (band.first - canvasTop) * kWidth;
-    const SensorView view{&depth[bandInCanvas], &material[bandInCanvas], &room.depth[bandStart],
-                          room.multipath.empty() ? nullptr : &room.multipath[bandStart]};
+    const SensorView view{&depth[bandInCanvas], &material[bandInCanvas], &seenRoom.depth[bandStart],
+                          seenRoom.multipath.empty() ? nullptr : &seenRoom.multipath[bandStart]};
     sensor.read(frame.id, band.first, band.last, view, &frame.depth[bandStart], source.data());
-    frame.floorPixels += runLoop<MapPeople>(instructions, &frame.depth[bandStart], source.data(),
-                                            &occupant[bandInCanvas], &room.isFloor[bandStart], bandPixels,
-                                            shown.data(), &frame.personIds[bandStart]);
+    // What the readings of the band's rows firstRow..lastRow show.
+    const auto mapRows = [&](auto loop, int firstRow, int lastRow) {
+      using Loop = decltype(loop);
+      const int start = firstRow * kWidth, inBand = (firstRow - band.first) * kWidth;
+      const ShownCounts counts = runLoop<Loop>(
+          instructions, &frame.depth[start], &source[inBand], &occupant[bandInCanvas + inBand], &seenRoom.isFloor[start],
+          &seenRoom.object[start], (lastRow - firstRow + 1) * kWidth, &shown[inBand], &frame.personIds[start],
+          &frame.objectIds[start]);
+      frame.floorPixels += counts.floor;
+      frame.movedPixels += counts.moved;
+    };
+    const auto mapBand = [&](auto alone, auto withNeighbours) {
+      if (!readsNeighbours) return mapRows(alone, band.first, band.last);
+      const int inner = std::max(band.first, 1), innerLast = std::min(band.last, kHeight - 2);
+      if (band.first < inner) mapRows(alone, band.first, band.first);
+      mapRows(withNeighbours, inner, innerLast);
+      if (band.last > innerLast) mapRows(alone, band.last, band.last);
+    };
+    if (scene.objects.empty()) {
+      mapBand(MapReadings<false, false>{}, MapReadings<true, false>{});
+    } else {
+      mapBand(MapReadings<false, true>{}, MapReadings<true, true>{});
+    }
     for (DrawnPerson* person : drawn) {
       const RowRange rows{std::max(person->top, band.first), std::min(person->bottom, band.last)};
       if (rows.first > rows.last) continue;
@@ -485,15 +553,20 @@ void Renderer::render(std::uint32_t frameId, std::uint64_t timestamp, Frame& fra
   Impl& r = *impl_;
   const double t = r.sceneTime(timestamp);
   const bool hideFloor = r.floorHidden(t);
-  r.usePose(poseAt(r.scene, t));
+  r.seeRoom(t);
   frame.id = frameId;
   frame.timestamp = timestamp;
   frame.floor = floorSeenBy(r.rig);
   frame.depth.resize(kPixels);
   frame.personIds.resize(kPixels);
+  frame.objectIds.resize(kPixels);
   frame.floorPixels = 0;
+  frame.movedPixels = 0;
   r.placePeople(t);
-  for (int top = 0; top < kHeight; top += kBandRows) r.renderBand({top, top + kBandRows - 1}, hideFloor, frame);
+  const std::uint8_t sunNow = r.sunlightAt(t);
+  for (int top = 0; top < kHeight; top += kBandRows) {
+    r.renderBand({top, top + kBandRows - 1}, hideFloor, sunNow, frame);
+  }
   r.collectTruth(frame);
 }
 

@@ -49,9 +49,10 @@ float multipathAt(const Scene& scene, Vec3 point, bool isFloor) {
   return kMultipathAtCorner * std::exp(-corner / kMultipathReach);
 }
 
-bool inside(const FloorPatch& patch, float x, float z) {
-  return x >= std::min(patch.from.x, patch.to.x) && x <= std::max(patch.from.x, patch.to.x) &&
-         z >= std::min(patch.from.z, patch.to.z) && z <= std::max(patch.from.z, patch.to.z);
+// Whether a floor point lies in the rectangle with corners `from` and `to`.
+bool inside(FloorPoint from, FloorPoint to, float x, float z) {
+  return x >= std::min(from.x, to.x) && x <= std::max(from.x, to.x) && z >= std::min(from.z, to.z) &&
+         z <= std::max(from.z, to.z);
 }
 
 }  // namespace
@@ -60,6 +61,8 @@ void renderRoom(const Scene& scene, const CameraRig& rig, RoomImage& image) {
   image.depth.resize(kPixels);
   image.isFloor.resize(kPixels);
   image.material.resize(kPixels);
+  image.sunlit.resize(kPixels);
+  image.object.assign(kPixels, 0);
   const bool multipath = scene.sensor.profile == SensorProfile::timeOfFlight && scene.sensor.effects.multipath;
   image.multipath.resize(multipath ? kPixels : 0);
   const Vec3 origin = rig.position();
@@ -90,12 +93,17 @@ void renderRoom(const Scene& scene, const CameraRig& rig, RoomImage& image) {
       }
       const bool isFloor = nearest != kMiss && nearest == floorHit;
       const Vec3 point = origin + nearest * ray;
+      std::uint8_t sunlit = 0;
       if (isFloor) {
         for (const FloorPatch& patch : scene.floorPatches) {
-          if (inside(patch, point.x, point.z)) material = patch.material;
+          if (inside(patch.from, patch.to, point.x, point.z)) material = patch.material;
+        }
+        for (std::size_t k = 0; k < scene.sunlight.size(); ++k) {
+          if (inside(scene.sunlight[k].from, scene.sunlight[k].to, point.x, point.z)) sunlit |= 1u << k;
         }
       }
       const int p = row * kWidth + column;
+      image.sunlit[p] = sunlit;
       if (multipath) image.multipath[p] = nearest == kMiss ? 0.0f : multipathAt(scene, point, isFloor);
       image.depth[p] = nearest;
       image.isFloor[p] = isFloor;

@@ -147,6 +147,16 @@ double sceneLength(const Scene& scene) {
     }
   }
   for (const TimeSpan& span : scene.faults.floorHidden) last = std::max(last, span.to);
+  for (const Sunlight& sun : scene.sunlight) last = std::max(last, sun.time.to);
+  // After a bump, or a change of the room, the floor and the room are to be
+  // found anew, which may take a tracker up to kSettleSeconds.
+  const auto changes = [&](double time) { last = std::max(last, time + kSettleSeconds); };
+  for (const CameraBump& bump : scene.cameraBumps) changes(bump.time);
+  for (const MovingObject& object : scene.objects) {
+    changes(object.enter);
+    if (object.leave >= 0) changes(object.leave);
+    if (!object.moves.empty()) changes(object.moves.back().time);
+  }
   for (const FailedUpdates& failed : scene.faults.failedUpdates) {
     last = std::max(last, double(failed.last) / kFramesPerSecond);
   }

@@ -13,12 +13,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "objects_reader.h"
 #include "people_reader.h"
 #include "yaml_reader.h"
 
 namespace crowdscope::simcam {
 
 namespace {
+
+constexpr double kForever = 1e300;  // seconds: a sunlight without an end
 
 // Checks a YAML tree against the scene format and fills a Scene, naming the key
 // path and line of the first thing wrong.
@@ -30,8 +33,8 @@ class SceneReader : public YamlReader {
     Scene scene;
     if (root.IsNull()) return scene;
     expectMap(root, "the scene");
-    onlyKeys(root, "", {"camera", "floor", "walls", "boxes", "pillars", "windows", "floor_patches", "people", "sensor",
-                        "pacing", "loop", "faults", "truth"});
+    onlyKeys(root, "", {"camera", "floor", "walls", "boxes", "pillars", "windows", "floor_patches", "sunlight", "objects",
+                        "people", "sensor", "pacing", "loop", "faults", "truth"});
     if (const YAML::Node camera = root["camera"]) readCamera(camera, scene);
     if (const YAML::Node floor = root["floor"]) scene.floor = flag(floor, "floor");
     forEach(root, "walls", [&](const YAML::Node& n, const std::string& path) { scene.walls.push_back(readWall(n, path)); },
@@ -45,6 +48,10 @@ class SceneReader : public YamlReader {
     forEach(root, "floor_patches", [&](const YAML::Node& n, const std::string& path) {
       scene.floorPatches.push_back(readFloorPatch(n, path));
     }, kMaxRoomShapes);
+    forEach(root, "sunlight", [&](const YAML::Node& n, const std::string& path) {
+      scene.sunlight.push_back(readSunlight(n, path));
+    }, kMaxSunlight);
+    scene.objects = readObjects(*this, root);
     scene.people = readPeople(*this, root);
     if (const YAML::Node sensor = root["sensor"]) readSensor(sensor, scene.sensor);
     if (const YAML::Node pacing = root["pacing"]) scene.paced = choice(pacing, "pacing", {"real-time", "unpaced"}) == "real-time";
@@ -103,11 +110,6 @@ class SceneReader : public YamlReader {
     if (const YAML::Node n = node["roll"]) bump.roll = static_cast<float>(number(n, join(path, "roll"), -30, 30));
     if (const YAML::Node n = node["pan"]) bump.pan = static_cast<float>(number(n, join(path, "pan"), -30, 30));
     return bump;
-  }
-
-  // In the order of the Material enumeration.
-  Material material(const YAML::Node& node, const std::string& path) const {
-    return static_cast<Material>(choiceIndex(node, path, {"matte", "dark", "glossy", "glass"}));
   }
 
   // The two ends of something upright between floor points: `from` and `to`.
@@ -174,9 +176,24 @@ class SceneReader : public YamlReader {
     return pillar;
   }
 
+  Sunlight readSunlight(const YAML::Node& node, const std::string& path) const {
+    expectMap(node, path);
+    onlyKeys(node, path, {"from", "to", "start", "end"});
+    Sunlight sun;
+    sun.from = point(required(node, path, "from"), join(path, "from"));
+    sun.to = point(required(node, path, "to"), join(path, "to"));
+    sun.time = {0, kForever};
+    if (const YAML::Node n = node["start"]) sun.time.from = number(n, join(path, "start"), 0, 1e6);
+    if (const YAML::Node n = node["end"]) {
+      sun.time.to = number(n, join(path, "end"), 0, 1e6);
+      if (sun.time.to <= sun.time.from) fail(n, join(path, "end"), "must come after 'start'");
+    }
+    return sun;
+  }
+
   void readSensor(const YAML::Node& node, SensorModel& sensor) const {
     expectMap(node, "sensor");
-    onlyKeys(node, "sensor", {"model", "profile", "seed", "range", "effects"});
+    onlyKeys(node, "sensor", {"model", "profile", "seed", "range", "effects", "dropped_frames", "clock_jitter"});
     if (const YAML::Node n = node["model"]) sensor.enabled = flag(n, "sensor.model");
     if (const YAML::Node n = node["profile"]) {
       sensor.profile = static_cast<SensorProfile>(choiceIndex(n, "sensor.profile", {"structured-light", "time-of-flight"}));
@@ -184,6 +201,8 @@ class SceneReader : public YamlReader {
     if (const YAML::Node n = node["seed"]) sensor.seed = whole(n, "sensor.seed", 0, 4294967295.0);
     if (const YAML::Node n = node["range"]) sensor.range = static_cast<float>(number(n, "sensor.range", 0.6, 10));
     if (const YAML::Node n = node["effects"]) readEffects(n, sensor.profile, sensor.effects);
+    if (const YAML::Node n = node["dropped_frames"]) sensor.droppedFrames = number(n, "sensor.dropped_frames", 0, 0.5);
+    if (const YAML::Node n = node["clock_jitter"]) sensor.clockJitter = number(n, "sensor.clock_jitter", 0, 3) / 1000;
   }
 
   // Only the effects of the scene's profile may be named.
@@ -251,9 +270,10 @@ class SceneReader : public YamlReader {
 
   void readTruth(const YAML::Node& node, TruthOutput& truth) const {
     expectMap(node, "truth");
-    onlyKeys(node, "truth", {"path", "person_map"});
+    onlyKeys(node, "truth", {"path", "person_map", "object_map"});
     truth.path = text(required(node, "truth", "path"), "truth.path");
     if (const YAML::Node n = node["person_map"]) truth.personMapPath = text(n, "truth.person_map");
+    if (const YAML::Node n = node["object_map"]) truth.objectMapPath = text(n, "truth.object_map");
   }
 };
 

@@ -19,12 +19,13 @@ constexpr float kNothing = std::numeric_limits<float>::infinity();  // the depth
 // A neighbour this much farther or nearer (relative to the depth) marks a depth
 // edge.
 constexpr float kEdgeJump = 0.04f;
-// The second stream of random bits of a pixel, beside the noise's.
-constexpr std::uint32_t kEffectStream = 0x5bd1e995u;
 
-// Holes grow with the square of the distance: 1 % of the readings at 2 m, 4 % at
-// 4 m. Over the last part of the range the readings fade out.
-constexpr float kHolesPerSquareMetre = 0.0025f;
+// Holes grow with the square of the distance: 0.5 % of the readings at 2 m, 2 %
+// at 4 m, 4.5 % at 6 m, in blocks of 2 x 2 pixels (a sensor matches its pattern
+// over a window of pixels, and loses the match for all of them at once). Over
+// the last part of the range the readings fade out, in such blocks too.
+constexpr float kHolesPerSquareMetre = 0.00125f;
+constexpr std::uint32_t kHoleStream = 0x61c88647u;
 constexpr float kFadingPart = 0.15f;
 
 // Structured light: disparity = baseline * focal / depth, measured in eighths of
@@ -37,52 +38,61 @@ constexpr float kErrorPerSquareMetre = 0.04f / 25.0f;  // sigma = this * depth^2
 // the distance.
 constexpr float kTimeOfFlightErrorPerMetre = 0.0015f;  // sigma = this * depth
 
+// `condition ? yes : no` for integers, without a branch.
+CROWDSCOPE_LOOP_BODY int choose(bool condition, int yes, int no) { return no ^ ((yes ^ no) & -static_cast<int>(condition)); }
+
 // A pixel and its four neighbours (the pixel itself where the image ends): their
-// true depths and their materials, in the order of ReadingSource.
+// true depths and their materials. Plain fields, which the vectoriser keeps in
+// registers.
 struct Neighbourhood {
   float centre, left, right, above, below;
-  std::uint8_t material[5];
+  int material, leftMaterial, rightMaterial, aboveMaterial, belowMaterial;
 };
 
 // Whether a neighbour's depth jumps (infinite depths compare as jumps), and the
-// neighbour across the largest jump, with its ReadingSource.
+// neighbour across the largest jump: its depth, material and ReadingSource.
 struct Edge {
-  bool atEdge;
+  int atEdge;  // 0 or 1
   float across;
+  int material;
   int source;
 };
 
 CROWDSCOPE_LOOP_BODY Edge edgeOf(const Neighbourhood& n) {
   const float limit = kEdgeJump * n.centre;
-  const float jumps[4] = {std::fabs(n.left - n.centre), std::fabs(n.right - n.centre), std::fabs(n.above - n.centre),
-                          std::fabs(n.below - n.centre)};
-  const bool flat = (jumps[0] <= limit) & (jumps[1] <= limit) & (jumps[2] <= limit) & (jumps[3] <= limit);
-  float largest = jumps[0], across = n.left;
-  int source = fromLeft;
-  const float others[3] = {n.right, n.above, n.below};
-  for (int k = 0; k < 3; ++k) {
-    const bool larger = jumps[k + 1] > largest;
-    largest = pick(larger, jumps[k + 1], largest);
-    across = pick(larger, others[k], across);
-    source = larger ? fromRight + k : source;
-  }
-  return {!flat, across, source};
+  const float left = std::fabs(n.left - n.centre), right = std::fabs(n.right - n.centre);
+  const float above = std::fabs(n.above - n.centre), below = std::fabs(n.below - n.centre);
+  const bool flat = (left <= limit) & (right <= limit) & (above <= limit) & (below <= limit);
+  // The larger jump across and the larger jump up or down, then the larger of those.
+  const bool toRight = right > left, toBelow = below > above;
+  const float across = pick(toRight, right, left), upDown = pick(toBelow, below, above);
+  const bool vertical = upDown > across;
+  const float depth = pick(vertical, pick(toBelow, n.below, n.above), pick(toRight, n.right, n.left));
+  const int material = choose(vertical, choose(toBelow, n.belowMaterial, n.aboveMaterial),
+                              choose(toRight, n.rightMaterial, n.leftMaterial));
+  const int source = choose(vertical, fromAbove + toBelow, fromLeft + toRight);
+  return {static_cast<int>(!flat), depth, material, source};
 }
 
 // The probability of no reading at `depth`, where holes grow with the distance
 // and readings fade out over the last part of the range.
 struct Dropouts {
   float holesPerSquareMetre;  // 0: no holes
-  float fadeStart, fadeWidth;  // metres; a start beyond the range: no fade
+  float fadeStart;    // metres; beyond the range: no fade
+  float perFadeWidth;  // 1 / the width of the fade, per metre
 
   CROWDSCOPE_LOOP_BODY float at(float depth) const {
-    const float t = std::min(std::max((depth - fadeStart) / fadeWidth, 0.0f), 1.0f);
+    const float beyond = (depth - fadeStart) * perFadeWidth;
+    const float t = pick(beyond < 0.0f, 0.0f, pick(beyond > 1.0f, 1.0f, beyond));
     return holesPerSquareMetre * depth * depth + t * t * (3.0f - 2.0f * t);
   }
 };
 
 struct Readout {
-  std::uint32_t frameKey, effectKey;
+  // A pixel's bits under frameKey: 0-23 its noise, 24-30 how far it flies
+  // (time of flight), 30 whether it jitters (structured light), 31 whether an
+  // edge loses it. holeKey: a block's bits, whether it is a hole.
+  std::uint32_t frameKey, holeKey;
   float nearestMm, farthestMm;
   Dropouts dropouts;
   // Structured light.
@@ -91,6 +101,17 @@ struct Readout {
   int edgeJitter;
   // Time of flight.
   int flyingPixels;
+};
+
+// A pixel's index in the image, and that of its block of 2 x 2.
+struct Where {
+  int pixel, block;
+};
+
+// A reading, in millimetres (0: none), and its ReadingSource.
+struct Reading {
+  std::uint16_t depth;
+  int source;
 };
 
 CROWDSCOPE_LOOP_BODY std::uint16_t inRange(const Readout& r, float reading) {
@@ -104,66 +125,79 @@ CROWDSCOPE_LOOP_BODY std::uint16_t inRange(const Readout& r, float reading) {
 // multiplications (which SSE2 lacks for 32-bit lanes) or branches. A ray that
 // meets nothing has an infinite depth and 0 disparity steps, as has a lost
 // pixel; fewer than one step reads as out of range.
-CROWDSCOPE_LOOP_BODY std::uint16_t structuredLight(const Readout& r, const Neighbourhood& n, int unlit, int p,
-                                                   std::uint8_t& source) {
-  const std::uint32_t bits = pixelBits(r.frameKey, p);
-  const std::uint32_t effects = pixelBits(r.effectKey, p);
+struct StructuredLight {
+  CROWDSCOPE_LOOP_BODY static Reading read(const Readout& r, const Neighbourhood& n, int unlit, Where at) {
+  const std::uint32_t bits = pixelBits(r.frameKey, at.pixel);
   const Edge edge = edgeOf(n);
-  const bool moved = edge.atEdge & r.edgeJitter & static_cast<int>(effects & 1);
+  const bool moved = edge.atEdge & r.edgeJitter & static_cast<int>((bits >> 30) & 1);
   const float z = pick(moved, edge.across, n.centre);
-  const int from = moved ? edge.source : fromPixel;
-  int shown = n.material[fromPixel];
-  for (int k = fromLeft; k <= fromBelow; ++k) shown = from == k ? n.material[k] : shown;
+  const int shown = choose(moved, edge.material, n.material);
   const bool lost = (edge.atEdge & static_cast<int>(bits >> 31)) | unlit | (shown != 0) |
-                    (uniformFrom(effects) < r.dropouts.at(z));
+                    (uniformFrom(pixelBits(r.holeKey, at.block)) < r.dropouts.at(z));
   const float measured = r.stepsAtOneMetre / z + r.sigmaSteps * normalFrom(bits) + 0.5f;
   const float wholeSteps = pick(lost, 0.0f, static_cast<float>(static_cast<int>(pick(measured < 1e6f, measured, 1e6f))));
   const float steps = pick(wholeSteps < 1.0f, 1.0f, wholeSteps);
-  source = static_cast<std::uint8_t>(from);
-  return inRange(r, r.stepsAtOneMetre * 1000.0f / steps);
+  return {inRange(r, r.stepsAtOneMetre * 1000.0f / steps), choose(moved, edge.source, fromPixel)};
 }
+};
 
 // One time-of-flight reading. Along depth edges a pixel mixes the light of both
 // sides: its reading lies part-way to its neighbour across the edge.
-CROWDSCOPE_LOOP_BODY std::uint16_t timeOfFlight(const Readout& r, const Neighbourhood& n, float multipath, int p,
-                                                std::uint8_t& source) {
-  const std::uint32_t bits = pixelBits(r.frameKey, p);
-  const std::uint32_t effects = pixelBits(r.effectKey, p);
+struct TimeOfFlight {
+  CROWDSCOPE_LOOP_BODY static Reading read(const Readout& r, const Neighbourhood& n, float multipath, Where at) {
+  const std::uint32_t bits = pixelBits(r.frameKey, at.pixel);
   const Edge edge = edgeOf(n);
-  const float share = 0.5f * uniformFrom(effects << 16);
+  const float share = static_cast<float>(static_cast<int>((bits >> 24) & 0x7f)) * (0.5f / 128.0f);
   const bool flying = edge.atEdge & r.flyingPixels & (edge.across < kNothing);
   const float z = pick(flying, n.centre + share * (edge.across - n.centre), n.centre) + multipath;
   const float measured = 1000.0f * (z + kTimeOfFlightErrorPerMetre * z * normalFrom(bits));
-  const bool lost = (n.material[fromPixel] != 0) | (uniformFrom(effects) < r.dropouts.at(z));
-  source = fromPixel;
-  return inRange(r, pick(lost | !(z < kNothing), 0.0f, measured));
+  const bool lost = (n.material != 0) | (uniformFrom(pixelBits(r.holeKey, at.block)) < r.dropouts.at(z));
+  return {inRange(r, pick(lost | !(z < kNothing), 0.0f, measured)), fromPixel};
+}
+};
+
+// A pixel read alone, without neighbours: on the image's border.
+template <class Profile, class Extra>
+CROWDSCOPE_LOOP_BODY void readAlone(const Readout& r, int column, int base, int blocks, const float* z,
+                                    const std::uint8_t* material, const Extra* extra, std::uint16_t* depth,
+                                    std::uint8_t* source) {
+  const float c = z[column];
+  const int m = material[column];
+  const Reading reading =
+      Profile::read(r, Neighbourhood{c, c, c, c, c, m, m, m, m, m}, extra[column], Where{base + column, blocks + (column >> 1)});
+  depth[column] = reading.depth;
+  source[column] = static_cast<std::uint8_t>(reading.source);
 }
 
-// extra: what the profile's reading takes per pixel besides its neighbourhood.
-template <class Read, class Extra>
-CROWDSCOPE_LOOP_BODY void readRow(const Readout& r, Read read, int row, const float* z, const std::uint8_t* material,
+// Profile::read gives a pixel's reading; extra: what it takes per pixel besides
+// the neighbourhood.
+template <class Profile, class Extra>
+CROWDSCOPE_LOOP_BODY void readRow(const Readout& r, int row, const float* z, const std::uint8_t* material,
                                   const Extra* extra, std::uint16_t* depth, std::uint8_t* source) {
   const int base = row * kWidth;
-  const auto alone = [&](int column) {
-    const float c = z[column];
-    const std::uint8_t m = material[column];
-    depth[column] = read(r, Neighbourhood{c, c, c, c, c, {m, m, m, m, m}}, extra[column], base + column, source[column]);
-  };
+  const int blocks = (row >> 1) * (kWidth / 2);
   if (row == 0 || row == kHeight - 1) {
-    for (int column = 0; column < kWidth; ++column) alone(column);
+    for (int column = 0; column < kWidth; ++column) {
+      readAlone<Profile>(r, column, base, blocks, z, material, extra, depth, source);
+    }
     return;
   }
-  alone(0);
-  alone(kWidth - 1);
+  readAlone<Profile>(r, 0, base, blocks, z, material, extra, depth, source);
+  readAlone<Profile>(r, kWidth - 1, base, blocks, z, material, extra, depth, source);
   for (int column = 1; column < kWidth - 1; ++column) {
     const Neighbourhood n{z[column],
                           z[column - 1],
                           z[column + 1],
                           z[column - kWidth],
                           z[column + kWidth],
-                          {material[column], material[column - 1], material[column + 1], material[column - kWidth],
-                           material[column + kWidth]}};
-    depth[column] = read(r, n, extra[column], base + column, source[column]);
+                          material[column],
+                          material[column - 1],
+                          material[column + 1],
+                          material[column - kWidth],
+                          material[column + kWidth]};
+    const Reading reading = Profile::read(r, n, extra[column], Where{base + column, blocks + (column >> 1)});
+    depth[column] = reading.depth;
+    source[column] = static_cast<std::uint8_t>(reading.source);
   }
 }
 
@@ -175,7 +209,7 @@ struct ReadStructuredLight {
                                        const std::uint8_t* __restrict material, const std::uint8_t* __restrict unlit,
                                        std::uint16_t* __restrict depth, std::uint8_t* __restrict source) {
     for (int row = firstRow, k = 0; row <= lastRow; ++row, k += kWidth) {
-      readRow(r, structuredLight, row, z + k, material + k, unlit + k, depth + k, source + k);
+      readRow<StructuredLight>(r, row, z + k, material + k, unlit + k, depth + k, source + k);
     }
   }
 };
@@ -185,7 +219,7 @@ struct ReadTimeOfFlight {
                                        const std::uint8_t* __restrict material, const float* __restrict multipath,
                                        std::uint16_t* __restrict depth, std::uint8_t* __restrict source) {
     for (int row = firstRow, k = 0; row <= lastRow; ++row, k += kWidth) {
-      readRow(r, timeOfFlight, row, z + k, material + k, multipath + k, depth + k, source + k);
+      readRow<TimeOfFlight>(r, row, z + k, material + k, multipath + k, depth + k, source + k);
     }
   }
 };
@@ -232,12 +266,12 @@ void DepthSensor::read(std::uint32_t frameId, int firstRow, int lastRow, const S
   const SensorEffects& effects = model_.effects;
   Readout r{};
   r.frameKey = frameKey(model_.seed, frameId);
-  r.effectKey = frameKey(model_.seed, frameId, kEffectStream);
+  r.holeKey = frameKey(model_.seed, frameId, kHoleStream);
   r.nearestMm = kNearest * 1000.0f;
   r.farthestMm = range * 1000.0f;
   r.dropouts.holesPerSquareMetre = effects.distanceHoles ? kHolesPerSquareMetre : 0.0f;
   r.dropouts.fadeStart = effects.rangeFade ? fullReadingRange(model_) : 2 * range;
-  r.dropouts.fadeWidth = kFadingPart * range;
+  r.dropouts.perFadeWidth = 1 / (kFadingPart * range);
   const int pixels = rows * kWidth;
   if (model_.profile == SensorProfile::structuredLight) {
     unlit_.assign(pixels, 0);

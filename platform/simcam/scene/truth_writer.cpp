@@ -18,8 +18,10 @@ TruthWriter::File TruthWriter::create(const std::string& path, const char* mode)
 TruthWriter::TruthWriter(const TruthOutput& output, const Plane& floor)
     : truthPath_(output.path),
       personMapPath_(output.personMapPath),
+      objectMapPath_(output.objectMapPath),
       truth_(create(output.path, "w")),
-      personMap_(create(output.personMapPath, "wb")) {
+      personMap_(create(output.personMapPath, "wb")),
+      objectMap_(create(output.objectMapPath, "wb")) {
   if (!truth_) return;
   std::fprintf(truth_.get(), "crowdscope-simcam-truth 3\n");
   writeFloor(floor);
@@ -56,16 +58,20 @@ void TruthWriter::write(const Frame& frame) {
     }
     if (!written || std::fflush(out) != 0) giveUp(truth_, truthPath_);
   }
-  if (personMap_) {
-    // A record: frame id (u32), 0 (u32), timestamp (u64), then the map; little-endian.
-    const std::uint32_t header[4] = {frame.id, 0, static_cast<std::uint32_t>(frame.timestamp),
-                                     static_cast<std::uint32_t>(frame.timestamp >> 32)};
-    std::FILE* out = personMap_.get();
-    const bool written = std::fwrite(header, sizeof header, 1, out) == 1 &&
-                         std::fwrite(frame.personIds.data(), sizeof(std::uint16_t), frame.personIds.size(), out) ==
-                             frame.personIds.size();
-    if (!written || std::fflush(out) != 0) giveUp(personMap_, personMapPath_);
-  }
+  writeMap(frame, frame.personIds, personMap_, personMapPath_);
+  writeMap(frame, frame.objectIds, objectMap_, objectMapPath_);
+}
+
+// A record: frame id (u32), 0 (u32), timestamp (u64), then the map; little-endian.
+void TruthWriter::writeMap(const Frame& frame, const std::vector<std::uint16_t>& map, File& file,
+                           const std::string& path) {
+  if (!file) return;
+  const std::uint32_t header[4] = {frame.id, 0, static_cast<std::uint32_t>(frame.timestamp),
+                                   static_cast<std::uint32_t>(frame.timestamp >> 32)};
+  std::FILE* out = file.get();
+  const bool written = std::fwrite(header, sizeof header, 1, out) == 1 &&
+                       std::fwrite(map.data(), sizeof(std::uint16_t), map.size(), out) == map.size();
+  if (!written || std::fflush(out) != 0) giveUp(file, path);
 }
 
 // A file that cannot take more (a full disk) is reported once and closed, so

@@ -109,6 +109,11 @@ class YamlReader {
     fail(node, path, "expected " + list + ", got " + describe(node));
   }
 
+  // In the order of the Material enumeration.
+  Material material(const YAML::Node& node, const std::string& path) const {
+    return static_cast<Material>(choiceIndex(node, path, {"matte", "dark", "glossy", "glass"}));
+  }
+
   std::string text(const YAML::Node& node, const std::string& path) const {
     if (!node.IsScalar() || node.Scalar().empty() || node.Scalar().size() > kMaxPathLength) {
       fail(node, path, "expected a file path of at most " + std::to_string(kMaxPathLength) + " characters, got " +

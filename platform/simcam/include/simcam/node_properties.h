@@ -7,5 +7,6 @@ namespace crowdscope::simcam {
 
 constexpr char kTruthPathProperty[] = "crowdscope.TruthPath";
 constexpr char kPersonMapPathProperty[] = "crowdscope.PersonMapPath";
+constexpr char kObjectMapPathProperty[] = "crowdscope.ObjectMapPath";
 
 }  // namespace crowdscope::simcam

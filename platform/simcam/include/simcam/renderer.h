@@ -51,6 +51,7 @@ struct Frame {
   std::uint64_t timestamp = 0;           // microseconds
   std::vector<std::uint16_t> depth;      // kPixels, row-major, mm, 0: no reading
   std::vector<std::uint16_t> personIds;  // kPixels: the person a reading shows, else 0
+  std::vector<std::uint16_t> objectIds;  // kPixels: the moved object a reading shows (1-based), else 0
   std::uint32_t floorPixels = 0;         // readings that show the floor
   std::uint32_t movedPixels = 0;         // readings that show an object that has moved
   std::vector<PersonTruth> people;       // people with visible pixels, in scene order
@@ -59,8 +60,9 @@ struct Frame {
 
 class Renderer {
  public:
-  // `best` takes AVX2 where the processor has it; `avx2` falls back to the baseline
-  // where it has not. Frames are identical bit for bit with each.
+  // `best` takes the widest vectors the processor has (see vector_loops.h); `avx2`
+  // falls back to the baseline where it has not. Frames are identical bit for
+  // bit with each.
   explicit Renderer(const Scene& scene, InstructionSet instructions = InstructionSet::best);
   ~Renderer();
   Renderer(const Renderer&) = delete;
@@ -72,7 +74,7 @@ class Renderer {
   // upwards, before any bump of the camera.
   Plane floorPlane() const;
 
-  // What the loops run with here: `baseline` or `avx2`.
+  // What the loops run with here: `portable`, `baseline` or `avx2`.
   InstructionSet instructionSet() const;
 
  private:

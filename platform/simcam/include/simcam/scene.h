@@ -65,6 +65,37 @@ struct Window {
   float bottom = 0.8f, top = 2.2f;
 };
 
+// A thing of the room that moves: a box (a chair pushed aside, a crate carried
+// in and left), a door that swings about its hinge, or a curtain drawn back.
+enum class ObjectKind { box, door, curtain };
+
+// Where a moving object is at a time: a box's floor point and turn; how far a
+// door stands open (degrees, clockwise seen from above) or what share of a
+// curtain is drawn back (0 to 1).
+struct ObjectPlace {
+  FloorPoint at;
+  float yaw = 0;
+  float open = 0;
+};
+
+struct ObjectKeyframe {
+  double time = 0;
+  ObjectPlace place;
+};
+
+// An object is there from `enter` to `leave` (negative: for ever), first at
+// `start`, and from one keyframe to the next it moves evenly.
+struct MovingObject {
+  ObjectKind kind = ObjectKind::box;
+  float width = 0.5f, depth = 0.5f;  // a box's, along x and z before turning
+  float height = 0.9f;
+  FloorPoint from, to;  // a door: its hinge, and its free edge when closed; a curtain: the end it is drawn back to, and the other
+  Material material = Material::matte;
+  double enter = 0, leave = -1;
+  ObjectPlace start;
+  std::vector<ObjectKeyframe> moves;  // times rising, after `enter`
+};
+
 // A rectangle of the floor (corners `from` and `to`, sides along x and z) of
 // another material.
 struct FloorPatch {
@@ -120,6 +151,11 @@ struct Person {
   ArmPose arms = ArmPose::swing;
   Carried carries;
   int holdsHandOf = 0;   // the id of the person whose hand this one holds; 0: nobody
+  // What the clothes and the hair are made of: dark ones give a structured-light
+  // sensor no reading.
+  Material top = Material::matte;       // the torso and the arms down to the hands
+  Material trousers = Material::matte;  // the legs and the feet
+  Material hair = Material::matte;
 };
 
 // People faster than this run rather than walk (m/s).
@@ -144,7 +180,24 @@ struct SensorModel {
   std::uint32_t seed = 1;
   float range = 8.0f;  // no reading farther than this
   SensorEffects effects;
+  // What a device (and its bus) does to the stream of frames: the share of
+  // frames it loses, and the standard deviation of its timestamps about the
+  // 30 Hz grid (seconds).
+  double droppedFrames = 0;
+  double clockJitter = 0;
 };
+
+struct TimeSpan {
+  double from = 0, to = 0;
+};
+
+// A rectangle of the floor (corners `from` and `to`, sides along x and z) in
+// sunlight from scene time `from` to `to`: the sun blinds the sensor there.
+struct Sunlight {
+  FloorPoint from, to;
+  TimeSpan time;
+};
+constexpr std::size_t kMaxSunlight = 8;  // in a scene
 
 // Updates of frames first..last (frame ids) fail with `status`; those frames are lost.
 struct FailedUpdates {
@@ -158,9 +211,6 @@ struct Stall {
   double seconds = 0;
 };
 
-struct TimeSpan {
-  double from = 0, to = 0;
-};
 
 struct Faults {
   std::vector<FailedUpdates> failedUpdates;
@@ -173,6 +223,7 @@ struct Faults {
 struct TruthOutput {
   std::string path;
   std::string personMapPath;
+  std::string objectMapPath;
 };
 
 struct Scene {
@@ -184,6 +235,8 @@ struct Scene {
   std::vector<Pillar> pillars;
   std::vector<Window> windows;
   std::vector<FloorPatch> floorPatches;
+  std::vector<Sunlight> sunlight;
+  std::vector<MovingObject> objects;  // numbered from 1 in this order (the truth's object map)
   std::vector<Person> people;
   SensorModel sensor;
   bool paced = true;       // false: the next frame is ready as soon as it is asked for

@@ -49,10 +49,13 @@ std::string objectAt(const Scene& scene, FloorPoint p, float r);
 std::vector<Collision> findCollisions(const Scene& scene, double seconds);
 
 // The scene's whole length in seconds: one loop, or until the last person has
-// left and the last timed fault is over, and a second more to see them gone.
-// A scene in which nothing ends (nobody in it, or someone walking round for
-// ever) lasts kOpenSceneSeconds, or as long as its other people.
+// left, the last timed fault and sunlight are over and kSettleSeconds have
+// passed since the camera was last bumped or the room last changed (an object
+// came, went or stopped moving), and a second more to see them gone. A scene in
+// which nothing ends (nobody in it, or someone walking round for ever) lasts
+// kOpenSceneSeconds, or as long as its other people.
 constexpr double kOpenSceneSeconds = 20;
+constexpr double kSettleSeconds = 3;
 double sceneLength(const Scene& scene);
 
 }  // namespace crowdscope::simcam

@@ -11,6 +11,9 @@ namespace crowdscope::simcam {
 // while they are not in the scene.
 bool personPosition(const Person& person, double sceneTime, FloorPoint& position);
 
+// The camera's pose at a scene time, after the bumps up to then.
+CameraPose cameraPoseAt(const Scene& scene, double sceneTime);
+
 // Where a world point (metres) shows in the image of a camera with this pose:
 // column and row in pixels, depth along the optical axis in millimetres (zero or
 // less: beside or behind the camera, and column and row mean nothing).

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "simcam/renderer.h"
 #include "simcam/scene.h"
@@ -27,11 +28,14 @@ class TruthWriter {
   static File create(const std::string& path, const char* mode);
   static void giveUp(File& file, const std::string& path);
   bool writeFloor(const Plane& floor);
+  static void writeMap(const Frame& frame, const std::vector<std::uint16_t>& map, File& file, const std::string& path);
 
   std::string truthPath_;
   std::string personMapPath_;
+  std::string objectMapPath_;
   File truth_;
   File personMap_;
+  File objectMap_;
   std::string floorLine_;  // the last floor line written
 };
 
