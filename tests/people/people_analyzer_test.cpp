@@ -118,6 +118,14 @@ TEST_F(Labelling, APersonStandingThereFromTheFirstFrameIsFoundByTheirShape) {
   EXPECT_GT(coverageOf(1).fraction, 0.8);
 }
 
+TEST_F(Labelling, SomeoneSeenSidewaysFromTheFirstFrameIsFoundByTheirRoundHead) {
+  // Seen from the side, the body is hardly wider than the head.
+  room_.people().push_back({3000, 300, 120});
+  analyzeFrames(1);
+  EXPECT_EQ(coverageOf(1).label, 1);
+  EXPECT_GT(coverageOf(1).fraction, 0.8);
+}
+
 TEST_F(Labelling, APersonPresentFromTheStartIsFoundOnceTheyMove) {
   room_.people().push_back({3000, -800});
   analyzeFrames(10);

@@ -1,6 +1,7 @@
 #include "head_finder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "floor_axes.h"
@@ -24,7 +25,7 @@ HeadFinder::HeadFinder(const Projection& projection, size_t maxRuns, HeadSetting
       settings_(settings),
       bucketStart_(kBuckets + 1),
       rowFirst_(static_cast<size_t>(projection.height()) + 1) {
-  for (auto* perRun : {&height_, &u_, &v_, &crown_}) perRun->reserve(maxRuns);
+  for (auto* perRun : {&height_, &u_, &v_, &crown_, &flat_}) perRun->reserve(maxRuns);
   for (auto* perRun : {&order_, &neighbourStart_, &parent_, &top_}) perRun->reserve(maxRuns + 1);
   neighbours_.reserve(2 * maxRuns);  // each link twice; at most one link per pixel
   area_.reserve(maxRuns);
@@ -99,12 +100,14 @@ void HeadFinder::climbDown(const std::vector<Run>& runs) {
   parent_.assign(runs.size(), -1);
   area_.resize(runs.size());
   crown_.resize(runs.size());
+  flat_.resize(runs.size());
   const float focal = projection_.focalLength();
   for (const int32_t run : order_) {
     parent_[run] = run;
     top_[run] = run;
     area_[run] = runs[run].area(projection_);
     crown_[run] = runs[run].pixels() * runs[run].meanDepth() / focal;
+    flat_[run] = crown_[run];
     for (int32_t n = neighbourStart_[run]; n < neighbourStart_[run + 1]; ++n) {
       const int32_t neighbour = neighbours_[n];
       if (parent_[neighbour] < 0) continue;  // lower, not taken yet
@@ -117,8 +120,10 @@ void HeadFinder::climbDown(const std::vector<Run>& runs) {
       judge(lower, higher, run, runs);
       parent_[lower] = higher;
       area_[higher] += area_[lower];
-      if (height_[top_[lower]] >= height_[top_[higher]] - settings_.crownDepth) {
-        crown_[higher] = std::max(crown_[higher], crown_[lower]);
+      const float below = height_[top_[higher]] - height_[top_[lower]];
+      if (below <= settings_.crownDepth) crown_[higher] = std::max(crown_[higher], crown_[lower]);
+      if (below <= settings_.flatDepth.at(runs[top_[higher]].meanDepth())) {
+        flat_[higher] = std::max(flat_[higher], flat_[lower]);
       }
     }
   }
@@ -204,7 +209,7 @@ void HeadFinder::addHead(int32_t set, float rise, const std::vector<Run>& runs) 
   const int32_t top = top_[set];
   const bool cut = runs[top].begin == 0 || runs[top].end == projection_.width();
   heads_.push_back({runs[top].component, top, runs[top].meanPoint(projection_), u_[top], v_[top],
-                    height_[top], area_[set], rise, cut, crown_[set]});
+                    height_[top], area_[set], rise, cut, crown_[set], flat_[set]});
 }
 
 BodyBelow HeadFinder::measureBody(const Head& head) const {
@@ -217,10 +222,11 @@ BodyBelow HeadFinder::measureBody(const Head& head) const {
   for (size_t i = 0; i < runs.size(); ++i) {
     const float du = u_[i] - head.u;
     const float dv = v_[i] - head.v;
-    if (du * du + dv * dv > reach * reach || height_[i] > head.height) continue;
-    if (height_[i] >= shoulderBottom && height_[i] <= shoulderTop) {
-      body.shoulders = std::max(body.shoulders, runs[i].pixels() * runs[i].meanDepth() / focal);
-    }
+    if (du * du + dv * dv > reach * reach) continue;
+    const float width = runs[i].pixels() * runs[i].meanDepth() / focal;
+    if (std::fabs(height_[i] - head.height) <= settings_.crownDepth) body.crown = std::max(body.crown, width);
+    if (height_[i] > head.height) continue;
+    if (height_[i] >= shoulderBottom && height_[i] <= shoulderTop) body.shoulders = std::max(body.shoulders, width);
     body.lowest = std::min(body.lowest, height_[i]);
     body.atBottom = body.atBottom || runs[i].row == projection_.height() - 1;
   }

@@ -30,7 +30,7 @@
 namespace crowdscope::people {
 
 struct HeadSettings {
-  float minHeight = 700.0f;    // millimetres above the floor; a child of 0.9 m and up
+  float minHeight = 850.0f;    // millimetres above the floor; a child of 0.9 m and up
   // How far a top must rise above the run where its body meets a higher one's:
   // more than the noise of the runs' heights at its depth.
   DepthTolerance minRise{100.0f, 2.0f};
@@ -39,7 +39,13 @@ struct HeadSettings {
   // A head is narrow near its top (a shoulder or a box is not): the widest run
   // within crownDepth below the top.
   float crownDepth = 100.0f;
+  float minCrownWidth = 100.0f;  // narrower is a hand or an arm
   float maxCrownWidth = 350.0f;
+  // A head rounds off toward its top: right at the top (within flatDepth, the
+  // noise of a run's mean height) it is at most maxFlatShare as wide as its
+  // crown. The top of a box, a pillar or an arm held out is as wide at once.
+  DepthTolerance flatDepth{10.0f, 0.6f};
+  float maxFlatShare = 0.85f;
   // Below a head of height H, its body: within bodyReach * H of it along the
   // floor; its shoulders between shoulderBottom * H and shoulderTop * H.
   float bodyReach = 0.3f;
@@ -56,14 +62,17 @@ struct Head {
   float u, v;    // that point on the floor's axes
   float height;  // above the floor
   double area;   // square metres of the runs below the top, before it met a higher one
+                 // (for a component's top: of the whole component)
   float rise;    // above the run where it met a higher one (infinite for a component's top)
   bool cut;      // on a side edge of the picture, so what lies beyond may be higher
   float crown;   // millimetres across its widest run within crownDepth of the top
+  float flat;    // the same within flatDepth: a head rounds off toward its top, a box or an arm does not
 };
 
 // What the picture shows below a head, of any component (a head often stands
 // apart from its torso in depth): see HeadFinder::measureBody.
 struct BodyBelow {
+  float crown = 0;           // millimetres across the widest run within crownDepth of the head's height
   float shoulders = 0;       // millimetres across the widest run at shoulder height
   float lowest = 1e9f;       // height above the floor of the lowest run
   bool atBottom = false;     // reaching the bottom of the picture
@@ -87,6 +96,13 @@ class HeadFinder {
   // (which must still be there). It looks at every run: for the few heads
   // that need it.
   BodyBelow measureBody(const Head& head) const;
+
+  // Whether a top is as wide as a head, not a hand or an arm.
+  bool isHeadWide(const Head& head) const { return head.crown >= settings_.minCrownWidth; }
+  // Whether a top rounds off as a head seen from the side does (see
+  // HeadSettings::maxFlatShare; seen from above, a head's runs cross its dome
+  // and may look flat).
+  bool isRound(const Head& head) const { return head.flat <= settings_.maxFlatShare * head.crown; }
 
   const HeadSettings& settings() const { return settings_; }
 
@@ -121,6 +137,7 @@ class HeadFinder {
   std::vector<int32_t> top_;
   std::vector<double> area_;
   std::vector<float> crown_;  // widest run, millimetres, within crownDepth of the top
+  std::vector<float> flat_;   // the same within flatDepth
   std::vector<Head> heads_;
   std::vector<Head> sorted_;
   std::vector<int> first_, count_;

@@ -1,9 +1,9 @@
 // Finds the people standing in the room when the analysis starts, before the
 // room could be learned empty. In a frame of everything above the floor, a
-// person is a head (see HeadFinder) at a person's height, with shoulders below
-// it clearly wider than the head, on a body that reaches the floor. The tops of
-// boxes, pillars and column displays are as wide as what is below them, and
-// so are not taken for people.
+// person is a head (see HeadFinder) at a person's height, round at its top or
+// with shoulders below it clearly wider than the head, on a body that reaches
+// the floor. The tops of boxes, pillars and column displays are flat and as
+// wide as what is below them, and so are not taken for people.
 #pragma once
 
 #include <cstdint>
@@ -18,14 +18,27 @@ namespace crowdscope::people {
 
 struct StandingSettings {
   float minHeight = 850.0f;      // millimetres above the floor, of the head
+  // The shape is told only where the depth noise (standard deviation of a
+  // structured-light sensor: noisePerSquareMetre times the depth in metres
+  // squared) is reliefInNoise times smaller than a head's relief.
+  float noisePerSquareMetre = 1.6f;
+  float headRelief = 100.0f;
+  float reliefInNoise = 1.5f;
   float maxHeight = 2400.0f;
   // Below a head of height H the body reaches down to footShare * H (or to the
   // bottom of the picture).
   float footShare = 0.25f;
-  float minCrown = 80.0f;           // millimetres across the head near its top
+  // A person's head rounds off toward its top, or has shoulders below it
+  // clearly wider than itself (seen from the side, a head may be as deep as
+  // the body); the top of a box or a pillar is as wide as the thing itself.
   float minShoulderRatio = 1.3f;   // shoulders against the head's crown
   float maxShoulderWidth = 1200.0f; // millimetres; wider is a wall or a counter
-  double maxPartArea = 1.5;        // square metres: a larger component is no part of a person
+  // A part of a person of height H lies within partReach * H of their head along
+  // the floor, is at most this share of H wide, and at most
+  // this share of H squared in square metres (H in metres) large.
+  float partReach = 0.15f;
+  float maxWidthShare = 0.5f;
+  float maxAreaShare = 0.3f;
 };
 
 class StandingPeople {

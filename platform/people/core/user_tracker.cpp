@@ -162,7 +162,7 @@ void UserTracker::shareHeads(const HeadFinder& heads, const Plane* floor) {
     for (int slot = 0; slot < kMaxUsers && apart; ++slot) {
       apart = (owners & bit(slot)) == 0 || !isPartOf(all[h], slot, floor);
     }
-    if (!apart || !hasShoulders(all[h], heads)) continue;
+    if (!apart || !heads.isHeadWide(all[h]) || !hasShoulders(all[h], heads)) continue;
     const int slot = startUser(all[h].point);
     if (slot < 0) return;
     takeHead(slot, static_cast<int>(h), all[h]);
@@ -261,12 +261,14 @@ int UserTracker::nearestUser(Vec3 point, UserMask among, float reach, const Plan
 // What is left over. First the heads on components nobody took, highest
 // first: one that may be part of a user beside it goes with that user; else it
 // is a hidden user come back (the nearest within reach) or, if it and the
-// headless bodies right below it (a head often stands apart from its torso in
-// depth) make a person, someone new, placed where the head is. Then the bodies
-// without a head, largest first: one beside a user is more of that user (the
-// legs of someone whose body came first); else a hidden user come back, or,
-// cut by the side or top of the picture (someone stepping into view), someone
-// new.
+// bodies right below it (a head often stands apart from its torso in depth, and
+// the torso of someone behind another may join theirs) make a person, someone
+// new, placed where the head is; the headless ones nobody took are theirs.
+// Then the bodies without a head, largest first: one beside a user is more of
+// that user (the legs of someone whose body came first); else a hidden user
+// come back, or, if it is a person's size, someone new (stepping into view at
+// the edge of the picture, or far away, where noise blurs the shape of a
+// head).
 void UserTracker::placeRemaining(const std::vector<Component>& components, const Plane* floor,
                                  const HeadFinder* heads) {
   if (heads != nullptr) placeHeads(components, *heads, floor);
@@ -281,8 +283,7 @@ void UserTracker::placeRemaining(const std::vector<Component>& components, const
       continue;
     }
     int slot = nearestUser(place, hidden(), settings_.reacquireReach, floor);
-    const bool couldBeNew = heads == nullptr || components[c].atSide || components[c].atTop;
-    if (slot < 0 && couldBeNew && isPerson(components[c], floor)) slot = startUser(place);
+    if (slot < 0 && isPerson(components[c], floor)) slot = startUser(place);
     if (slot < 0) continue;
     owners_[c] = bit(slot);
     matched_ |= bit(slot);
@@ -307,17 +308,22 @@ void UserTracker::placeHeads(const std::vector<Component>& components, const Hea
       continue;
     }
     int slot = nearestUser(head.point, hidden(), settings_.reacquireReach, floor);
+    // The head's body, with the bodies right below it: a person's size.
     const float reach = settings_.bodyReachShare * head.height;
     double area = components[head.component].area;
     for (int32_t c : bodies_) {
-      if (owners_[c] == 0 && heads.count(c) == 0 &&
-          groundDistanceSquared(components[c].centroid(), head.point, floor) < reach * reach) {
-        area += components[c].area;
-      }
+      if (c == head.component || components[c].top >= head.height) continue;
+      // A body joined with someone else's is placed by its own top, if any.
+      const Vec3 place = heads.count(c) > 0 ? heads.heads()[heads.first(c)].point : components[c].centroid();
+      const float d = std::min(groundDistanceSquared(components[c].centroid(), head.point, floor),
+                               groundDistanceSquared(place, head.point, floor));
+      if (d < reach * reach) area += components[c].area;
     }
     const Component& top = components[head.component];
     const float minTop = top.atTop || top.atSide ? settings_.minCutPersonTop : settings_.minPersonTop;
-    if (slot < 0 && area >= settings_.minPersonArea && head.height >= minTop) slot = startUser(head.point);
+    if (slot < 0 && area >= settings_.minPersonArea && head.height >= minTop && heads.isHeadWide(head)) {
+      slot = startUser(head.point);
+    }
     if (slot < 0) continue;
     takeHead(slot, h, head);
     for (int32_t c : bodies_) {
