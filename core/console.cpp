@@ -37,3 +37,8 @@ bool print_if_ready(const char* format, ...) {
 }
 
 bool output_closed() { return readerGone; }
+
+bool output_reader_gone() {
+  pollfd output{STDOUT_FILENO, POLLOUT, 0};
+  return poll(&output, 1, 0) == 1 && (output.revents & (POLLERR | POLLHUP)) != 0;
+}

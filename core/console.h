@@ -15,3 +15,7 @@ bool print_if_ready(const char* format, ...) __attribute__((format(printf, 1, 2)
 // Whether a write of print_if_ready found standard output's reader gone (a
 // closed pipe). Only seen with SIGPIPE ignored, else the signal ends the process.
 bool output_closed();
+
+// Whether standard output's reader has gone (a pipe closed at its far end, a
+// terminal hung up), found without writing.
+bool output_reader_gone();

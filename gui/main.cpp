@@ -3,6 +3,7 @@
 //
 //   crowdscope [host [port [frame rate]]]     defaults: localhost 7770 15
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -20,6 +21,10 @@ int main(int argc, char** argv) {
   // Each line reaches a pipe or a log as soon as it is printed, even when the
   // process is ended by a signal.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  // Standard output is the window's log, not its face: a reader that goes away
+  // (a log's reader restarted, `| head`) must not take the installation's
+  // window and messages down with it. The writes then fail and are dropped.
+  std::signal(SIGPIPE, SIG_IGN);
   const CommandLine line = read_command_line(argc, argv);
   const std::string refusal = check_osc_target(line.host.c_str(), line.portText.c_str());
   if (!refusal.empty()) {

@@ -34,6 +34,10 @@ void testApp::update() {
   if (analyse_frame(nodes, TimestampSource::DepthGenerator, frame, &maps)) process_frame(maps);
   const std::string news = target.resolver().news();
   if (!news.empty() && print_if_ready("%s\n", news.c_str())) target.resolver().news_said();
+  if (!outputGoneSaid && output_reader_gone()) {
+    std::fprintf(stderr, "crowdscope: standard output was closed; the window runs on without printing.\n");
+    outputGoneSaid = true;
+  }
 }
 
 void testApp::process_frame(const FrameMaps& maps) {

@@ -25,7 +25,9 @@ class testApp : public ofBaseApp {
   testApp& operator=(const testApp&) = delete;
 
   void setup() override;
-  // Waits for the sensor's next frame and, when it is analysed, processes it.
+  // Waits for the sensor's next frame and, when it is analysed, processes it;
+  // then prints what the OSC target has to say, and says once on standard
+  // error when standard output's reader has gone.
   void update() override;
   // An analysed frame's depth fill, user pass (with the label fill) and upload.
   void process_frame(const FrameMaps& maps);
@@ -53,5 +55,6 @@ class testApp : public ofBaseApp {
   std::vector<unsigned char> viewPixels;  // 640 x 480 grey, allocated in setup
   ViewMode viewMode;
   bool showTimestamp = false;
+  bool outputGoneSaid = false;  // that standard output's reader went away
   UserTracker tracker;  // the 16 user slots
 };

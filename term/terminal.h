@@ -1,10 +1,13 @@
 // The terminal on standard input: non-canonical input without echo while the
-// tracker runs, put back at exit, and a poll for typed keys that never blocks.
+// tracker runs, put back at exit and while the tracker is suspended, and a poll
+// for typed keys that never blocks.
 #pragma once
 
 // Saves the settings of standard input, registers reset_terminal as an exit
-// hook, then clears echo and canonical input (signal keys stay on). Without a
-// terminal on standard input this changes nothing and the program runs on.
+// hook, then clears echo and canonical input (signal keys stay on). From then
+// on a suspend (Ctrl-Z) puts the saved settings back before the program stops,
+// and its continuation in the foreground clears them again. Without a terminal
+// on standard input this changes nothing and the program runs on.
 void raw_terminal();
 
 // Exit hook: prints "Resetting terminal..." and puts the saved settings back.

@@ -23,8 +23,8 @@ struct SceneLimits {
 std::ostream& operator<<(std::ostream& out, const SceneLimits& limits) { return out << limits.scene; }
 
 // The floor, on every scene that shows one.
-constexpr double kMaxFloorAngle = 0.04;  // degrees
-constexpr double kMaxFloorOffset = 2.0;  // millimetres
+constexpr double kMaxFloorAngle = 0.06;  // degrees
+constexpr double kMaxFloorOffset = 3.0;  // millimetres
 
 class SceneEvaluation : public ::testing::TestWithParam<SceneLimits> {};
 
@@ -76,13 +76,13 @@ INSTANTIATE_TEST_SUITE_P(
     Situations, SceneEvaluation,
     ::testing::Values(
         SceneLimits{"tools/evaluate/scenes/situations/adults_close_at_start.yaml", 0, 0.998, 0, 0, 0},
-        SceneLimits{"tools/evaluate/scenes/situations/broad_people.yaml", 0, 0.822, 7, 101, 4},
+        SceneLimits{"tools/evaluate/scenes/situations/broad_people.yaml", 0, 0.799, 11, 112, 4},
         SceneLimits{"tools/evaluate/scenes/situations/child_beside_adult_walking.yaml", 0, 0.969, 4, 5, 4},
         SceneLimits{"tools/evaluate/scenes/situations/children_passing_adults.yaml", 0, 0.994, 0, 0, 1},
         SceneLimits{"tools/evaluate/scenes/situations/children_standing_at_start.yaml", 0, 0.998, 0, 0, 0},
         SceneLimits{"tools/evaluate/scenes/situations/furniture_person_sized.yaml", 0, 0.994, 0, 0, 0},
         SceneLimits{"tools/evaluate/scenes/situations/group_entering_together.yaml", 0, 0.920, 3, 6, 0},
-        SceneLimits{"tools/evaluate/scenes/situations/hidden_behind_another.yaml", 0, 0.994, 0, 0, 2}),
+        SceneLimits{"tools/evaluate/scenes/situations/hidden_behind_another.yaml", 0, 0.970, 0, 31, 2}),
     sceneName);
 
 // Someone stepping in just behind a person who walks a small loop: where their

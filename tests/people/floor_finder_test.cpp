@@ -132,6 +132,29 @@ TEST(FloorFinder, ReportsNoFloorWithoutDepthAndFindsItAgainWhenItReturns) {
   EXPECT_LT(angleBetween(finder.floor().normal, room.floor().normal), 0.5f);
 }
 
+// A visitor knocks the camera: its tilt changes by a degree (too little to
+// lose the floor) or by a few; from the second frame on the floor is where it
+// now lies.
+TEST(FloorFinder, FollowsABumpedCameraAtOnce) {
+  for (const float bump : {1.0f, -1.0f, 4.0f}) {
+    SCOPED_TRACE(bump);
+    SyntheticRoom before(320, 240, 2300, 20);
+    SyntheticRoom after(320, 240, 2300, 20 + bump);
+    for (SyntheticRoom* room : {&before, &after}) {
+      room->addWall(6500);
+      room->setNoise(1.5f);
+    }
+    FloorFinder finder(before.projection());
+    for (int frame = 0; frame < 30; ++frame) ASSERT_TRUE(finder.update(before.render().data()));
+    ASSERT_TRUE(finder.update(after.render().data()));
+    for (int frame = 1; frame < 30; ++frame) {
+      ASSERT_TRUE(finder.update(after.render().data())) << frame;
+      EXPECT_LT(angleBetween(finder.floor().normal, after.floor().normal), 0.5f) << frame;
+      EXPECT_LT(offsetError(finder.floor(), after.floor()), 20.0f) << frame;
+    }
+  }
+}
+
 TEST(FloorFinder, FindsNoFloorInAWallAlone) {
   // Looking level at a wall 80 cm away: the wall fills the picture, no floor shows.
   SyntheticRoom room(160, 120, 1000, 0);

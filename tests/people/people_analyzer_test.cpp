@@ -5,11 +5,13 @@
 #include <set>
 #include <vector>
 
+#include "label_coverage.h"
 #include "synthetic_room.h"
 
 namespace crowdscope::people {
 namespace {
 
+using testing::Coverage;
 using testing::Person;
 using testing::SyntheticRoom;
 
@@ -27,38 +29,12 @@ class Labelling : public ::testing::Test {
     for (int i = 0; i < frames; ++i) analyzer_.analyze(room_.render().data());
   }
 
-  // The label the analyzer gave most of a person's true pixels, and how many of
-  // the person's pixels carry it.
-  struct Coverage {
-    uint16_t label = 0;
-    double fraction = 0;
-  };
   Coverage coverageOf(uint16_t person) const {
-    std::vector<int> counts(17, 0);
-    int total = 0;
-    for (size_t i = 0; i < room_.truth().size(); ++i) {
-      if (room_.truth()[i] != person) continue;
-      ++total;
-      ++counts[analyzer_.labels()[i]];
-    }
-    Coverage best;
-    for (uint16_t label = 1; label <= 16; ++label) {
-      if (total > 0 && counts[label] > best.fraction * total) best = {label, double(counts[label]) / total};
-    }
-    return best;
+    return testing::coverageOf(room_.truth(), analyzer_.labels(), person);
   }
-
-  // Labels that fall on no person.
-  int falsePixels() const {
-    int count = 0;
-    for (size_t i = 0; i < room_.truth().size(); ++i) {
-      if (room_.truth()[i] == 0 && analyzer_.labels()[i] != 0) ++count;
-    }
-    return count;
-  }
-
+  int falsePixels() const { return testing::falsePixels(room_.truth(), analyzer_.labels()); }
   std::set<uint16_t> labelsInUse() const {
-    return std::set<uint16_t>(analyzer_.labels(), analyzer_.labels() + kWidth * kHeight) ;
+    return testing::labelsInUse(analyzer_.labels(), kWidth * kHeight);
   }
 
   SyntheticRoom room_;
@@ -93,7 +69,9 @@ TEST_F(Labelling, APersonWalkingInIsLabelledAtOnceAndKeepsTheirNumber) {
 
 TEST_F(Labelling, APersonStandingStillStaysLabelled) {
   analyzeFrames(3);
-  room_.people().push_back({2800, 0});
+  // They walk in from the left and stand.
+  room_.people().push_back({2800, -1000});
+  for (; room_.people()[0].across < 0; room_.people()[0].across += 40) analyzeFrames(1);
   for (int frame = 0; frame < 600; ++frame) analyzeFrames(1);
   EXPECT_EQ(coverageOf(1).label, 1);
   EXPECT_GT(coverageOf(1).fraction, 0.8);

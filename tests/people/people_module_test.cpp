@@ -183,8 +183,8 @@ people:
 }
 
 TEST(PeopleModule, SeventeenPeopleShareSixteenNumbers) {
-  // Seen steeply from above, seventeen people standing a metre apart in rows
-  // that leave each one in view.
+  // Seen steeply from above, seventeen people who walk half a metre towards
+  // the camera and stand a metre apart in rows that leave each one in view.
   std::string text = R"(
 camera: {height: 4.0, tilt: 50}
 sensor: {model: on, seed: 3}
@@ -203,7 +203,8 @@ people:
       // The first to arrive is the first to go.
       const std::string leave = id == 1 ? "2.0" : "9.0";
       text += "  - {id: " + std::to_string(id) + ", enter: 0.3, leave: " + leave + ", path: [[" +
-              std::to_string(x) + ", " + std::to_string(z) + "]]}\n";
+              std::to_string(x) + ", " + std::to_string(z + 0.5f) + "], [" + std::to_string(x) + ", " +
+              std::to_string(z) + "]]}\n";
     }
   }
   ASSERT_EQ(id, 17);

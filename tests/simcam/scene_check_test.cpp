@@ -87,7 +87,30 @@ INSTANTIATE_TEST_SUITE_P(
         CollisionCase{"WheelchairBesideAPillar",
                       "pillars: [{center: [0, 4], radius: 0.3}]\n"
                       "people: [{id: 2, carries: wheelchair, path: [[-2, 3.3], [2, 3.3]]}]\n",
-                      "person 2 walks through pillars[0] at 1.27 s, at [-0.27, 3.30]"}),
+                      "person 2 walks through pillars[0] at 1.27 s, at [-0.27, 3.30]"},
+        // Moving objects count where they stand: a chair pushed from [0, 4] to
+        // [2, 4] between 1 and 2 s is in the way at its new place only, a door
+        // only while it is shut; while a crate is carried in, its carrier
+        // touches it.
+        CollisionCase{"IntoAChairWherePushed",
+                      "objects: [{kind: box, size: [0.5, 0.5, 0.9], at: [0, 4], moves: [{time: 1}, {time: 2, at: [2, 4]}]}]\n"
+                      "people: [{id: 1, enter: 3, path: [[2, 2], [2, 6]]}]\n",
+                      "person 1 walks through objects[0] at 4.23 s, at [2.00, 3.60]"},
+        CollisionCase{"WhereAChairStoodBeforeItWasPushed",
+                      "objects: [{kind: box, size: [0.5, 0.5, 0.9], at: [0, 4], moves: [{time: 1}, {time: 2, at: [2, 4]}]}]\n"
+                      "people: [{id: 1, enter: 3, path: [[0, 2], [0, 6]]}]\n", ""},
+        CollisionCase{"ThroughADoorShutBehindThem",
+                      "walls: [{from: [-4, 6], to: [-0.5, 6]}, {from: [0.5, 6], to: [4, 6]}]\n"
+                      "objects: [{kind: door, hinge: [-0.5, 6], edge: [0.5, 6], open: 90, moves: [{time: 4}, {time: 5, open: 0}]}]\n"
+                      "people:\n"
+                      "  - {id: 1, path: [[0.2, 8], [0.2, 3]]}\n"
+                      "  - {id: 2, enter: 5, path: [[0.2, 8], [0.2, 3]]}\n",
+                      "person 2 walks through objects[0] at 6.40 s, at [0.20, 6.18]"},
+        // Pushed ahead from 1 s to 4 s, set down while its carrier steps back.
+        CollisionCase{"CarryingACrateIn",
+                      "objects: [{kind: box, size: [0.5, 0.4, 0.4], at: [0, 6], enter: 1,"
+                      " moves: [{time: 4, at: [0, 2.05]}, {time: 4.5, at: [0, 2]}]}]\n"
+                      "people: [{id: 1, enter: 1, speed: 1.32, path: [[0, 6.3], [0, 2.34], [0, 8]]}]\n", ""}),
     CaseName());
 
 TEST(SceneCheck, ReportsEachPairOnceEarliestFirst) {

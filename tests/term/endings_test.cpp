@@ -42,6 +42,9 @@ bool ends_with(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+// The end of a long output, for a failure's message.
+std::string last_lines(const std::string& output) { return output.substr(output.size() - std::min<size_t>(output.size(), 600)); }
+
 // What a pipe holds until its writer closes it or the time-out passes.
 std::string read_until_closed(int pipe, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -108,9 +111,11 @@ TEST_F(Endings, ReaderThatStopsReadingDoesNotStopTheTracking) {
     queued = now;
     return full;
   })) << "the pipe did not fill";
+  // A tracker that waits on the pipe sends nothing at all meanwhile; one that
+  // does not sends what its pace allows (fewer frames in a sanitizer build).
   const size_t before = receiver.count();
   std::this_thread::sleep_for(2s);
-  EXPECT_GT(receiver.count() - before, 60u) << "the tracking waited on the pipe";
+  EXPECT_GT(receiver.count() - before, 10u) << "the tracking waited on the pipe";
 
   tracker.signal(SIGINT);
   const std::string output = read_until_closed(tracker.outputPipe(), 20s);
@@ -140,6 +145,41 @@ TEST_F(Endings, ReaderThatGoesAwayEndsTheRunWithTheTerminalBack) {
   EXPECT_TRUE(ends_with(tracker.output(), "\r\ncrowdscope-term: standard output was closed; ending.\r\n"))
       << tracker.output();
   expect_terminal_back(tracker, before);
+}
+
+// Ctrl-Z in a shell that keeps no terminal modes of its own for a stopped job
+// (dash): the shell gets the terminal as it was, and fg gives the tracker its
+// mode back.
+TEST_F(Endings, SuspendedFromAShellGivesTheTerminalBackAndTakesItAgainOnResuming) {
+  ProcessOptions o = options();
+  o.arguments = {"-i", "-m"};
+  TerminalProcess shell("/bin/dash", o);
+  const termios before = shell.terminalSettings();
+  const auto raw = [&] { return (shell.terminalSettings().c_lflag & (ECHO | ICANON)) == 0; };
+  const auto asBefore = [&] { return shell.terminalSettings().c_lflag == before.c_lflag; };
+  shell.type(terminalTrackerPath() + " 127.0.0.1 " + receiver.portText() + "\n");
+  ASSERT_TRUE(shell.waitFor("users[", kStartMs)) << last_lines(shell.output());
+  ASSERT_TRUE(raw());
+
+  shell.type("\x1a");  // the terminal's suspend key
+  ASSERT_TRUE(shell.readUntil(asBefore, kExitMs)) << last_lines(shell.output());
+  // Stopped: once what was on its way has arrived, nothing more comes.
+  std::this_thread::sleep_for(500ms);
+  const size_t sent = receiver.count();
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(receiver.count(), sent);
+
+  shell.type("fg\n");
+  ASSERT_TRUE(shell.readUntil(raw, kExitMs)) << last_lines(shell.output());
+  const size_t resumed = shell.output().size();
+  EXPECT_TRUE(shell.waitFor("users[", kStartMs, resumed)) << last_lines(shell.output());
+  EXPECT_TRUE(waitUntil(20s, [&] { return receiver.count() > sent; }));
+
+  shell.type("\x03");
+  EXPECT_TRUE(shell.waitFor(kShutdownLines, kExitMs, resumed)) << last_lines(shell.output());
+  EXPECT_TRUE(shell.readUntil(asBefore, kExitMs));
+  shell.type("exit\n");
+  EXPECT_EQ(shell.waitForExit(kExitMs), 0) << last_lines(shell.output());
 }
 
 struct EndSignal {

@@ -87,7 +87,8 @@ TerminalProcess::TerminalProcess(const std::string& program, const ProcessOption
   settings.c_oflag = OPOST | ONLCR;
   settings.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN;
   settings.c_cflag = CS8 | CREAD;
-  settings.c_cc[VINTR] = 3;  // Ctrl-C
+  settings.c_cc[VINTR] = 3;   // Ctrl-C
+  settings.c_cc[VSUSP] = 26;  // Ctrl-Z
   settings.c_cc[VMIN] = 1;
   settings.c_cc[VTIME] = 0;
   cfsetspeed(&settings, B38400);
@@ -142,6 +143,15 @@ std::optional<size_t> TerminalProcess::waitFor(const std::string& text, int time
       return std::nullopt;
     }
   }
+}
+
+bool TerminalProcess::readUntil(const std::function<bool()>& condition, int timeoutMilliseconds) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+  while (!condition()) {
+    if (millisecondsLeft(deadline) == 0) return false;
+    readSome(std::min(millisecondsLeft(deadline), 20));
+  }
+  return true;
 }
 
 size_t TerminalProcess::countAfter(const std::string& text, int readMilliseconds) {

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,9 @@ class TerminalProcess {
   // time-out); returns the position just past the text, or nothing.
   std::optional<size_t> waitFor(const std::string& text, int timeoutMilliseconds,
                                 size_t from = 0);
+  // Reads output until the condition holds, checked between reads; false when
+  // it does not within the time-out.
+  bool readUntil(const std::function<bool()>& condition, int timeoutMilliseconds);
   // The count of occurrences of text in the output, after reading for a while.
   size_t countAfter(const std::string& text, int readMilliseconds);
 

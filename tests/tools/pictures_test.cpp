@@ -87,6 +87,30 @@ TEST(IdMapPicture, PeopleInTheirColoursAndTheRoomInGreys) {
   EXPECT_TRUE(room.r == room.g && room.g == room.b) << int(room.r) << " " << int(room.g) << " " << int(room.b);
 }
 
+TEST(IdMapPicture, MovedObjectsStripedWherePeopleDoNotShow) {
+  // A moved object over the right half of an 80 x 60 frame, person 2 over its
+  // top rows; the room (and where the object stood first) stays grey. The
+  // pixels looked at lie clear of the numbers written on the map.
+  constexpr int width = 80, height = 60;
+  std::vector<std::uint16_t> depth(width * height, 3000), ids(width * height, 0), objects(width * height, 0);
+  for (int y = 0; y < height; ++y) {
+    for (int x = width / 2; x < width; ++x) {
+      objects[y * width + x] = 1;
+      if (y < 4) ids[y * width + x] = 2;
+    }
+  }
+  const Image map = idMapPicture(ids.data(), depth.data(), width, height, {500, 8000}, objects.data());
+  const Image withoutObjects = idMapPicture(ids.data(), depth.data(), width, height, {500, 8000});
+  const auto grey = [](Rgb c) { return c.r == c.g && c.g == c.b; };
+  EXPECT_TRUE(grey(map.at(2, 30)));
+  EXPECT_EQ(map.at(42, 1), withoutObjects.at(42, 1)) << "the person over the object";
+  EXPECT_FALSE(grey(map.at(42, 1)));
+  int sand = 0, greys = 0;
+  for (int x = width / 2; x < width; ++x) (grey(map.at(x, height - 4)) ? greys : sand) += 1;
+  EXPECT_GT(sand, 8) << "stripes in the object's colour";
+  EXPECT_GT(greys, 8) << "and in the room's greys between them";
+}
+
 TEST(FramePicture, PanelsSideBySideUnderTheirTitles) {
   std::vector<Panel> panels;
   panels.push_back({"left", Image(64, 48, {10, 20, 30})});

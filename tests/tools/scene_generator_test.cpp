@@ -78,6 +78,34 @@ TEST(SceneGenerator, TheCorpusIsWhatTheGeneratorWritesFromItsList) {
   }
 }
 
+// The corpus covers what changes in a room and what a real device and real
+// people's clothes do to the readings: each of them in some of its scenes.
+TEST(SceneGenerator, TheCorpusHoldsRoomsThatChangeSunlightDevicesAndDarkClothes) {
+  std::map<std::string, int> scenes;
+  for (const Listed& entry : corpusList()) {
+    const simcam::Scene scene = simcam::loadSceneFile((fs::path(CROWDSCOPE_CORPUS) / entry.file()).string());
+    std::set<std::string> holds;
+    for (const simcam::MovingObject& object : scene.objects) {
+      holds.insert(object.kind == simcam::ObjectKind::door      ? "a swinging door"
+                   : object.kind == simcam::ObjectKind::curtain ? "a curtain"
+                   : object.enter > 0                            ? "a thing set down"
+                                                                 : "a thing pushed aside");
+    }
+    if (!scene.sunlight.empty()) holds.insert("sunlight");
+    if (scene.sensor.droppedFrames > 0) holds.insert("dropped frames");
+    if (scene.sensor.clockJitter > 0) holds.insert("clock jitter");
+    for (const simcam::Person& person : scene.people) {
+      if (person.top == simcam::Material::dark || person.trousers == simcam::Material::dark) holds.insert("dark clothes");
+      if (person.hair == simcam::Material::dark) holds.insert("black hair");
+    }
+    for (const std::string& thing : holds) ++scenes[thing];
+  }
+  for (const char* thing : {"a swinging door", "a curtain", "a thing set down", "a thing pushed aside", "sunlight",
+                            "dropped frames", "clock jitter", "dark clothes", "black hair"}) {
+    EXPECT_GE(scenes[thing], 5) << thing;
+  }
+}
+
 struct GeneratorRun {
   int exitStatus = -1;
   std::string output, errors;
@@ -160,13 +188,35 @@ void checkScene(const fs::path& path) {
   EXPECT_LE(length, 90);
   for (const simcam::Collision& collision : simcam::findCollisions(scene, length)) ADD_FAILURE() << collision.describe();
 
+  // Nobody touches a moving object even while it moves (the check lets its
+  // mover touch it; nobody in these scenes moves one).
+  for (double t = 0; t < length && !scene.objects.empty(); t += 0.1) {
+    simcam::Scene objects;
+    for (const simcam::MovingObject& object : scene.objects) {
+      for (const simcam::Box& box : simcam::objectShapes(object, t)) objects.boxes.push_back(box);
+    }
+    for (const simcam::Person& person : scene.people) {
+      for (const simcam::Footprint& disc : simcam::footprints(person, t)) {
+        EXPECT_EQ(simcam::objectAt(objects, disc.centre, disc.radius), "") << "person " << person.id << " at " << t << " s";
+      }
+    }
+  }
+
   const TemporaryFolder folder;
-  const simcam::TruthOutput output{folder.path() + "/truth.txt", folder.path() + "/truth.personmap"};
+  const simcam::TruthOutput output{folder.path() + "/truth.txt", folder.path() + "/truth.personmap", ""};
   simcam::Renderer renderer(scene);
   simcam::TruthWriter writer(output, renderer.floorPlane());
   std::vector<simcam::Frame> written;
   std::map<int, std::uint32_t> mostPixels;
-  for (const simcam::Person& person : scene.people) mostPixels[person.id] = 0;
+  std::set<int> dressedDark;
+  for (const simcam::Person& person : scene.people) {
+    mostPixels[person.id] = 0;
+    if (person.top == simcam::Material::dark || person.trousers == simcam::Material::dark ||
+        person.hair == simcam::Material::dark) {
+      dressedDark.insert(person.id);
+    }
+  }
+  std::uint32_t mostMoved = 0;  // readings of moved objects in a frame
 
   const auto frames = static_cast<std::uint32_t>(length * simcam::kFramesPerSecond);
   const int step = framesBetweenSamples();
@@ -174,16 +224,28 @@ void checkScene(const fs::path& path) {
   for (std::uint32_t id = 1; id <= frames; id += step) {
     simcam::Frame frame;
     renderer.render(id, std::uint64_t{id} * 1000000 / simcam::kFramesPerSecond, frame);
+    mostMoved = std::max(mostMoved, frame.movedPixels);
     for (const simcam::PersonTruth& person : frame.people) {
       ASSERT_TRUE(mostPixels.count(person.id)) << "frame " << id << " shows person " << person.id << ", not in the scene";
-      mostPixels[person.id] = std::max(mostPixels[person.id], person.pixels);
+      // Of someone in dark clothes or with black hair the sensor reads only
+      // the rest: their silhouette says that the camera looks at them.
+      mostPixels[person.id] = std::max(mostPixels[person.id], dressedDark.count(person.id) ? person.silhouettePixels : person.pixels);
     }
     if ((id - 1) % framesBetweenTruth == 0) {
       writer.write(frame);
       written.push_back(std::move(frame));
     }
   }
-  for (const auto& [id, pixels] : mostPixels) EXPECT_GE(pixels, 200u) << "person " << id << " is never seen";
+  // The frames list people with readings only: of someone dressed dark the
+  // sensor may read nothing at the frames looked at (a runner in dark clothes).
+  for (const auto& [id, pixels] : mostPixels) {
+    if (pixels > 0 || !dressedDark.count(id)) {
+      EXPECT_GE(pixels, 200u) << "person " << id << " is never seen";
+    }
+  }
+  if (!scene.objects.empty()) {
+    EXPECT_GT(mostMoved, 0u) << "nothing that moves is ever seen where it moved";
+  }
 
   evaluate::TruthReader reader(output.path, output.personMapPath, simcam::kPixels);
   for (const simcam::Frame& frame : written) {

@@ -81,6 +81,9 @@ struct TruthFiles {
 };
 
 // The scene as the evaluation runs it: unpaced, writing its truth to files.
+// The camera takes both from its scene file alone, so it gets this copy rather
+// than a link to the user's file (checkedScene has read that file under its
+// own name).
 std::string evaluationScene(const std::string& sceneText, const TruthFiles& files) {
   YAML::Node scene = YAML::Load(sceneText);
   scene["pacing"] = "unpaced";

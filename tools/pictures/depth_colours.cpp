@@ -89,11 +89,13 @@ Image depthPicture(const std::uint16_t* depth, int width, int height, DepthScale
   return image;
 }
 
-Image idMapPicture(const std::uint16_t* ids, const std::uint16_t* depth, int width, int height, DepthScale scale) {
+Image idMapPicture(const std::uint16_t* ids, const std::uint16_t* depth, int width, int height, DepthScale scale,
+                   const std::uint16_t* movedObjects) {
   struct Centre {
     double column = 0, row = 0, count = 0;
   };
-  std::map<int, Centre> centres;
+  constexpr Rgb sand{214, 178, 96};
+  std::map<int, Centre> centres, objectCentres;
   Image image(width, height);
   for (int row = 0; row < height; ++row) {
     for (int column = 0; column < width; ++column) {
@@ -101,7 +103,14 @@ Image idMapPicture(const std::uint16_t* ids, const std::uint16_t* depth, int wid
       if (depth[i] == 0) continue;  // stays kNoReading
       // Nearer is lighter, in the room's greys and in an id's colour alike.
       const double light = 1.0 - 0.55 * farness(depth[i], scale);
-      if (ids[i] == 0) {
+      if (ids[i] == 0 && movedObjects != nullptr && movedObjects[i] != 0) {
+        const std::uint8_t grey = byte(0.15 + 0.55 * light);
+        image.at(column, row) = (column + row) / 4 % 2 == 0 ? scaled(sand, 0.45 + 0.55 * light) : Rgb{grey, grey, grey};
+        Centre& centre = objectCentres[movedObjects[i]];
+        centre.column += column;
+        centre.row += row;
+        centre.count += 1;
+      } else if (ids[i] == 0) {
         const std::uint8_t grey = byte(0.15 + 0.55 * light);
         image.at(column, row) = {grey, grey, grey};
       } else {
@@ -114,11 +123,15 @@ Image idMapPicture(const std::uint16_t* ids, const std::uint16_t* depth, int wid
     }
   }
   constexpr int textScale = 2;
-  for (const auto& [id, centre] : centres) {
-    const std::string number = std::to_string(id);
-    drawOutlinedText(image, static_cast<int>(centre.column / centre.count) - textWidth(number, textScale) / 2,
-                     static_cast<int>(centre.row / centre.count) - textHeight(textScale) / 2, number, textScale);
-  }
+  const auto label = [&](const std::map<int, Centre>& labelled, const std::string& prefix) {
+    for (const auto& [id, centre] : labelled) {
+      const std::string number = prefix + std::to_string(id);
+      drawOutlinedText(image, static_cast<int>(centre.column / centre.count) - textWidth(number, textScale) / 2,
+                       static_cast<int>(centre.row / centre.count) - textHeight(textScale) / 2, number, textScale);
+    }
+  };
+  label(objectCentres, "#");
+  label(centres, "");
   return image;
 }
 

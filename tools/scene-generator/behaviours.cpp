@@ -81,18 +81,17 @@ std::string who(const simcam::Person& person) {
     if (has) with += (with.empty() ? "" : " and ") + std::string(name);
   }
   if (!with.empty()) text += (text.empty() ? "with " : " with ") + with;
+  const bool top = person.top == simcam::Material::dark, trousers = person.trousers == simcam::Material::dark;
+  if (top || trousers) {
+    text += (text.empty() ? "in " : ", in ") + std::string(top && trousers ? "dark clothes" : top ? "a dark top" : "dark trousers");
+  }
+  if (person.hair == simcam::Material::dark) text += text.empty() ? "with black hair" : ", with black hair";
   return text;
 }
 
 std::string noted(const simcam::Person& person, const std::string& action) {
   const std::string about = who(person);
   return about.empty() ? action : about + ": " + action;
-}
-
-std::string seconds(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f s", value);
-  return text;
 }
 
 }  // namespace

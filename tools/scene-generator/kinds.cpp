@@ -10,6 +10,7 @@
 #include "people_planner.h"
 #include "plan_values.h"
 #include "random.h"
+#include "room_changes.h"
 #include "scene_text.h"
 #include "simcam/scene_check.h"
 #include "simcam/scene_file.h"
@@ -171,6 +172,12 @@ std::string roomText(const Site& site) {
   for (const simcam::FloorPatch& patch : scene.floorPatches) {
     text += patch.material == simcam::Material::dark ? ", a black rug" : ", a polished patch of floor";
   }
+  if (!scene.objects.empty()) text += ", " + count(scene.objects.size(), "moving object");
+  for (const simcam::Sunlight& sun : scene.sunlight) {
+    char sunText[64];
+    std::snprintf(sunText, sizeof sunText, ", sunlight on the floor from %.1f s to %.1f s", sun.time.from, sun.time.to);
+    text += sunText;
+  }
   return text;
 }
 
@@ -184,10 +191,55 @@ struct Dressing {
   double timeOfFlight = 0.25;  // the second sensor profile
 };
 
-void dress(Site& site, Random& random, double length, const Dressing& dressing) {
+// What changes in the room while the scene runs, as shares of scenes.
+struct Changes {
+  double door = 0;     // a door of its own that swings open and shut
+  double curtain = 0;  // drawn back or closed
+  double pushed = 0;   // a chair or a prop pushed aside
+  double setDown = 0;  // a crate set down (now and then taken away again)
+  const char* pushedThing = "chair";
+};
+
+// Sunlight falls through a window onto the floor before it, in a third of the
+// scenes with windows (a sunny day; a gallery or a shop front faces the sun
+// part of the day), else from a skylight or an open side in one scene in
+// twenty; for the whole scene or while a cloud lets it through.
+void addSunlight(Site& site, Random& random, double length) {
+  const simcam::Scene& scene = site.scene();
+  if (!random.chance(scene.windows.empty() ? 0.05 : 0.33)) return;
+  FloorPoint a, b;
+  if (!scene.windows.empty()) {
+    const simcam::Window& window = random.pick(scene.windows);
+    // Windows stand in the walls along the sides, so one of x and z stays.
+    const bool alongX = window.from.z == window.to.z;
+    const float inward = alongX ? (window.from.z == site.near() ? 1.0f : -1.0f) : (window.from.x == site.left() ? 1.0f : -1.0f);
+    const float depth = metres(random.uniform(1.5, 3.5));
+    a = alongX ? FloorPoint{window.from.x, window.from.z + inward * 0.2f} : FloorPoint{window.from.x + inward * 0.2f, window.from.z};
+    b = alongX ? FloorPoint{window.to.x, window.from.z + inward * depth} : FloorPoint{window.from.x + inward * depth, window.to.z};
+  } else {
+    const float x = metres(random.uniform(site.left(), site.right()));
+    const float z = metres(random.uniform(std::max(site.near(), 0.5f), site.far()));
+    a = {x, z};
+    b = {x + metres(random.uniform(1, 3)), z + metres(random.uniform(1, 3))};
+  }
+  simcam::Sunlight sun;
+  sun.from = quantised(FloorPoint{std::max(site.left(), std::min(a.x, b.x)), std::max(site.near(), std::min(a.z, b.z))});
+  sun.to = quantised(FloorPoint{std::min(site.right(), std::max(a.x, b.x)), std::min(site.far(), std::max(a.z, b.z))});
+  sun.time = {0, length};
+  if (random.chance(0.5)) {
+    sun.time.from = quantised(random.uniform(0, 0.5) * length, 0.1);
+    sun.time.to = quantised(std::min(length, sun.time.from + random.uniform(5, 0.5 * length)), 0.1);
+  }
+  if (sun.from.x < sun.to.x && sun.from.z < sun.to.z) site.addSunlight(sun);
+}
+
+void dress(Site& site, Random& random, double length, const Dressing& dressing, const Changes& changes) {
   for (std::size_t i = 0; i < site.scene().boxes.size(); ++i) {
     if (random.chance(dressing.darkFurniture)) site.setBoxMaterial(i, simcam::Material::dark);
   }
+  // A door of its own before the windows, which then keep clear of it; a
+  // curtain after them, which may hang before one.
+  if (random.chance(changes.door)) swingDoor(site, random, length);
   if (random.chance(dressing.windows)) {
     const int panes = random.integer(1, 2);
     for (int i = 0; i < panes; ++i) {
@@ -204,6 +256,10 @@ void dress(Site& site, Random& random, double length, const Dressing& dressing) 
                         quantised(FloorPoint{std::min(site.right(), x + width / 2), std::min(site.far(), z + depth / 2)}),
                         material});
   }
+  if (random.chance(changes.curtain)) drawCurtain(site, random, length);
+  if (random.chance(changes.pushed)) pushAside(site, random, length, changes.pushedThing);
+  if (random.chance(changes.setDown)) setDown(site, random, length);
+  addSunlight(site, random, length);
   if (random.chance(dressing.bump)) {
     simcam::CameraBump bump;
     bump.time = quantised(random.uniform(0.3, 0.8) * length, 0.1);
@@ -213,6 +269,12 @@ void dress(Site& site, Random& random, double length, const Dressing& dressing) 
     site.bump(bump);
   }
   if (random.chance(dressing.timeOfFlight)) site.setProfile(simcam::SensorProfile::timeOfFlight);
+  // The device: one installation in seven loses frames (a camera on a USB bus
+  // it shares, a small computer that falls behind), one in five has a clock
+  // that jitters.
+  const double dropped = random.chance(0.15) ? quantised(random.uniform(0.005, 0.03), 0.001) : 0;
+  const double jitter = random.chance(0.2) ? quantised(random.uniform(0.3, 2.0), 0.1) / 1000 : 0;
+  site.setDevice(dropped, jitter);
 }
 
 // Everything a kind draws before its people are placed.
@@ -229,12 +291,6 @@ Place drawPlace(Random& random, const simcam::CameraPose& camera, Range sensorRa
   return {Site(camera, range, seed), seconds, std::move(name)};
 }
 
-std::string seconds(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f s", value);
-  return text;
-}
-
 std::string busyText(const PeoplePlanner& planner) {
   char text[96];
   std::snprintf(text, sizeof text, "in view: %.1f people on average, nobody %.0f %% of the time", planner.meanInView(),
@@ -246,6 +302,7 @@ GeneratedScene finish(const Place& place, const PeoplePlanner& planner, const st
   GeneratedScene generated;
   generated.scene = place.site.scene();
   generated.furniture = place.site.furniture();
+  generated.changes = place.site.changes();
   int children = 0, fromStart = 0;
   for (const Planned& planned : planner.people()) {
     generated.scene.people.push_back(planned.person);
@@ -254,7 +311,7 @@ GeneratedScene finish(const Place& place, const PeoplePlanner& planner, const st
     fromStart += planned.person.enter == 0 && place.site.sees(planned.person.path.front().at, planned.person.height);
   }
   generated.scene.loopSeconds = place.length;
-  generated.scene.truth = {"truth.txt", "truth.personmap"};
+  generated.scene.truth = {"truth.txt", "truth.personmap", generated.scene.objects.empty() ? "" : "truth.objectmap"};
   const simcam::CameraPose& camera = generated.scene.camera;
   char cameraText[200];
   const bool timeOfFlight = generated.scene.sensor.profile == simcam::SensorProfile::timeOfFlight;
@@ -262,11 +319,19 @@ GeneratedScene finish(const Place& place, const PeoplePlanner& planner, const st
                 camera.height, camera.tilt, camera.roll,
                 generated.scene.cameraBumps.empty() ? "" : (", knocked at " + seconds(generated.scene.cameraBumps.front().time)).c_str(),
                 timeOfFlight ? "time-of-flight" : "structured-light", generated.scene.sensor.range, place.length);
+  std::string cameraNote = cameraText;
+  const simcam::SensorModel& sensor = generated.scene.sensor;
+  if (sensor.droppedFrames > 0 || sensor.clockJitter > 0) {
+    char device[96];
+    std::snprintf(device, sizeof device, "; the device loses %.1f %% of frames, its clock jitters by %.1f ms",
+                  100 * sensor.droppedFrames, 1000 * sensor.clockJitter);
+    cameraNote += device;
+  }
   generated.notes = {
       kind + " " + std::to_string(number) + ": written by crowdscope-scene-generate " + kind + " " +
           std::to_string(number) + " (regenerate it rather than edit it)",
       place.name + ", " + roomText(place.site),
-      cameraText,
+      cameraNote,
       (planner.people().size() == 1 ? std::string("1 person") : std::to_string(planner.people().size()) + " people") + (children > 0 ? ", " + (children == 1 ? std::string("1 child") : std::to_string(children) + " children") : "") +
           (fromStart > 0 ? ", " + std::to_string(fromStart) + " in view from the first frame" : ""),
       busyText(planner),
@@ -306,7 +371,7 @@ std::optional<GeneratedScene> gallery(Random& random, const std::string& kind, s
   addBenches(site, random, random.integer(1, 2));
   addPillars(site, random, random.integer(0, 1));
 
-  dress(site, random, place.length, {0.2, 0.4, 0.3, 0.1, 0.25});
+  dress(site, random, place.length, {0.2, 0.4, 0.3, 0.1, 0.25}, {0.2, 0.15, 0.1, 0.05});
 
   Mix mix;
   mix.stopAndLook = 0.4, mix.walkThrough = 0.15, mix.standFromStart = 0.15, mix.pair = 0.15, mix.group = 0.1;
@@ -334,7 +399,7 @@ std::optional<GeneratedScene> shop(Random& random, const std::string& kind, std:
     return boxAt(r, site, {1.2, 2.0}, {0.6, 0.6}, {1.0, 1.0}, {yaw, yaw});
   });
 
-  dress(site, random, place.length, {0.15, 0.5, 0.3, 0.1, 0.25});
+  dress(site, random, place.length, {0.15, 0.5, 0.3, 0.1, 0.25}, {0.25, 0.05, 0.05, 0.3});
 
   Mix mix;
   mix.stopAndLook = 0.6, mix.walkThrough = 0.2, mix.pair = 0.1, mix.standFromStart = 0.1;
@@ -353,7 +418,7 @@ std::optional<GeneratedScene> stage(Random& random, const std::string& kind, std
   furnish(site, random, random.integer(0, 2), "prop",
           [&](Random& r) { return boxAt(r, site, {0.5, 1.2}, {0.5, 1.2}, {0.4, 1.2}, {0, 90}); });
 
-  dress(site, random, place.length, {0.3, 0, 0.3, 0.1, 0.25});
+  dress(site, random, place.length, {0.3, 0, 0.3, 0.1, 0.25}, {0, 0.4, 0.3, 0.2, "prop"});
 
   Mix mix;
   mix.run = 0.25, mix.stopAndLook = 0.35, mix.standFromStart = 0.25, mix.pair = 0.15;
@@ -379,7 +444,7 @@ std::optional<GeneratedScene> corridor(Random& random, const std::string& kind, 
     addWalls(site, random, {Side::far}, 0, 2, 2.5, 3.2);
   }
 
-  dress(site, random, place.length, {0, 0.3, 0.3, 0.1, 0.25});
+  dress(site, random, place.length, {0, 0.3, 0.3, 0.1, 0.25}, {0.4, 0, 0, 0.1});
 
   Mix mix;
   mix.walkThrough = 0.5, mix.stopAndLook = 0.1, mix.run = 0.15, mix.pair = 0.2, mix.standFromStart = 0.05;
@@ -396,7 +461,7 @@ std::optional<GeneratedScene> queue(Random& random, const std::string& kind, std
   Site& site = place.site;
   setRoom(site, random, {9, 13}, {7, 11}, {0.4, 0.6}, {0.03, 0.1});
   addWalls(site, random, {Side::left, Side::right, Side::far, Side::near}, 0, 1, 2.6, 3.4);
-  dress(site, random, place.length, {0.1, 0.3, 0.2, 0.1, 0.25});
+  dress(site, random, place.length, {0.1, 0.3, 0.2, 0.1, 0.25}, {0.25, 0.05, 0.1, 0.1});
   if (site.doors().empty()) return std::nullopt;
 
   // The counter stands to one side of the view; the line runs across it, in view.
@@ -443,7 +508,7 @@ std::optional<GeneratedScene> crowd(Random& random, const std::string& kind, std
   addPillars(site, random, random.integer(0, 2));
   addBenches(site, random, random.integer(0, 2));
 
-  dress(site, random, place.length, {0.1, 0.2, 0.3, 0.1, 0.25});
+  dress(site, random, place.length, {0.1, 0.2, 0.3, 0.1, 0.25}, {0.1, 0.05, 0.15, 0.1});
 
   Mix mix;
   mix.walkThrough = 0.15, mix.stopAndLook = 0.3, mix.standFromStart = 0.2, mix.pair = 0.1, mix.group = 0.2, mix.run = 0.05;
@@ -465,7 +530,7 @@ std::optional<GeneratedScene> topDown(Random& random, const std::string& kind, s
   }
   addBenches(site, random, random.integer(0, 1));
 
-  dress(site, random, place.length, {0.1, 0.1, 0.3, 0.15, 0.3});
+  dress(site, random, place.length, {0.1, 0.1, 0.3, 0.15, 0.3}, {0.1, 0, 0.2, 0.1});
 
   Mix mix;
   mix.walkThrough = 0.3, mix.stopAndLook = 0.2, mix.pair = 0.15, mix.standFromStart = 0.15, mix.run = 0.1, mix.group = 0.1;
@@ -493,7 +558,7 @@ std::optional<GeneratedScene> anything(Random& random, const std::string& kind, 
           [&](Random& r) { return boxAt(r, site, {0.3, 3}, {0.3, 1.5}, {0.3, 2.0}, {0, 90}); });
   addPillars(site, random, random.integer(0, 2));
 
-  dress(site, random, place.length, {0.2, 0.3, 0.3, 0.2, 0.4});
+  dress(site, random, place.length, {0.2, 0.3, 0.3, 0.2, 0.4}, {0.2, 0.15, 0.2, 0.15});
 
   Mix mix;
   mix.walkThrough = 1, mix.stopAndLook = 1, mix.run = 0.5, mix.standFromStart = 1, mix.pair = 0.7, mix.group = 0.7;
@@ -533,10 +598,25 @@ bool same(const simcam::Person& a, const simcam::Person& b) {
   return path && a.id == b.id && a.height == b.height && a.build == b.build && a.speed == b.speed &&
          a.enter == b.enter && a.leave == b.leave && a.repeat == b.repeat && a.arms == b.arms &&
          a.holdsHandOf == b.holdsHandOf && x.bag == y.bag && x.backpack == y.backpack && x.suitcase == y.suitcase &&
-         x.pushchair == y.pushchair && x.wheelchair == y.wheelchair;
+         x.pushchair == y.pushchair && x.wheelchair == y.wheelchair && a.top == b.top && a.trousers == b.trousers &&
+         a.hair == b.hair;
 }
 
 bool same(FloorPoint a, FloorPoint b) { return a.x == b.x && a.z == b.z; }
+
+bool same(const simcam::ObjectPlace& a, const simcam::ObjectPlace& b) {
+  return same(a.at, b.at) && a.yaw == b.yaw && a.open == b.open;
+}
+
+bool same(const simcam::MovingObject& a, const simcam::MovingObject& b) {
+  bool same = a.kind == b.kind && a.width == b.width && a.depth == b.depth && a.height == b.height &&
+              scenes::same(a.from, b.from) && scenes::same(a.to, b.to) && a.material == b.material &&
+              a.enter == b.enter && a.leave == b.leave && scenes::same(a.start, b.start) && a.moves.size() == b.moves.size();
+  for (std::size_t i = 0; same && i < a.moves.size(); ++i) {
+    same = a.moves[i].time == b.moves[i].time && scenes::same(a.moves[i].place, b.moves[i].place);
+  }
+  return same;
+}
 
 // The room, the camera and the sensor, as far as the generator sets them.
 bool sameRoom(const simcam::Scene& a, const simcam::Scene& b) {
@@ -545,7 +625,9 @@ bool sameRoom(const simcam::Scene& a, const simcam::Scene& b) {
               a.loopSeconds == b.loopSeconds && a.paced == b.paced && a.walls.size() == b.walls.size() &&
               a.boxes.size() == b.boxes.size() && a.pillars.size() == b.pillars.size() &&
               a.windows.size() == b.windows.size() && a.floorPatches.size() == b.floorPatches.size() &&
-              a.cameraBumps.size() == b.cameraBumps.size();
+              a.cameraBumps.size() == b.cameraBumps.size() && a.sunlight.size() == b.sunlight.size() &&
+              a.objects.size() == b.objects.size() && a.sensor.droppedFrames == b.sensor.droppedFrames &&
+              a.sensor.clockJitter == b.sensor.clockJitter;
   for (std::size_t i = 0; same && i < a.walls.size(); ++i) {
     const simcam::Wall &x = a.walls[i], &y = b.walls[i];
     same = scenes::same(x.from, y.from) && scenes::same(x.to, y.to) && x.height == y.height && x.material == y.material;
@@ -567,6 +649,11 @@ bool sameRoom(const simcam::Scene& a, const simcam::Scene& b) {
     const simcam::FloorPatch &x = a.floorPatches[i], &y = b.floorPatches[i];
     same = scenes::same(x.from, y.from) && scenes::same(x.to, y.to) && x.material == y.material;
   }
+  for (std::size_t i = 0; same && i < a.sunlight.size(); ++i) {
+    const simcam::Sunlight &x = a.sunlight[i], &y = b.sunlight[i];
+    same = scenes::same(x.from, y.from) && scenes::same(x.to, y.to) && x.time.from == y.time.from && x.time.to == y.time.to;
+  }
+  for (std::size_t i = 0; same && i < a.objects.size(); ++i) same = scenes::same(a.objects[i], b.objects[i]);
   for (std::size_t i = 0; same && i < a.cameraBumps.size(); ++i) {
     const simcam::CameraBump &x = a.cameraBumps[i], &y = b.cameraBumps[i];
     same = x.time == y.time && x.tilt == y.tilt && x.roll == y.roll && x.pan == y.pan;

@@ -36,6 +36,19 @@ simcam::Person drawBody(Random& random, double childShare) {
     person.build = metres(std::clamp(random.normal(1.0, 0.13), 0.75, 1.4));
     person.speed = metres(std::clamp(random.normal(1.3, 0.15), 0.8, 1.8));
   }
+  // Clothes and hair that a structured-light sensor does not read: black
+  // coats, tops and jeans are common wear, black hair is the commonest, yet
+  // fabrics and hair absorb the infrared light to different degrees; these
+  // shares stand for the ones that absorb it all.
+  const double clothes = random.uniform(0, 1);
+  if (clothes < 0.06) {
+    person.top = person.trousers = simcam::Material::dark;
+  } else if (clothes < 0.14) {
+    person.top = simcam::Material::dark;
+  } else if (clothes < 0.24) {
+    person.trousers = simcam::Material::dark;
+  }
+  if (random.chance(0.2)) person.hair = simcam::Material::dark;
   return person;
 }
 

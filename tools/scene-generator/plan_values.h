@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "simcam/scene.h"
 
@@ -19,5 +21,12 @@ inline float tenths(double value) { return static_cast<float>(quantised(value, 0
 inline simcam::FloorPoint quantised(simcam::FloorPoint p) { return {metres(p.x), metres(p.z)}; }
 
 inline float distance(simcam::FloorPoint a, simcam::FloorPoint b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+// A time for the notes in a scene file: "12.5 s".
+inline std::string seconds(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", value);
+  return text;
+}
 
 }  // namespace crowdscope::scenes

@@ -74,6 +74,55 @@ std::string carried(const simcam::Carried& carries) {
   return count > 1 ? "[" + list + "]" : list;
 }
 
+// The person's `clothes` and `hair` lines, or nothing for the defaults.
+std::string wardrobe(const simcam::Person& person) {
+  const bool top = person.top == simcam::Material::dark, trousers = person.trousers == simcam::Material::dark;
+  std::string text;
+  if (top || trousers) text += std::string("    clothes: ") + (top && trousers ? "dark" : top ? "dark_top" : "dark_trousers") + "\n";
+  if (person.hair == simcam::Material::dark) text += "    hair: black\n";
+  return text;
+}
+
+// A keyframe names all of the place that its kind of object has.
+std::string placeText(const simcam::MovingObject& object, const simcam::ObjectPlace& place) {
+  switch (object.kind) {
+    case simcam::ObjectKind::box: return "at: " + point(place.at) + ", yaw: " + number(place.yaw, 1);
+    case simcam::ObjectKind::door: return "open: " + number(place.open, 1);
+    case simcam::ObjectKind::curtain: return "open: " + number(place.open, 2);
+  }
+  return "";
+}
+
+std::string objectText(const simcam::MovingObject& object) {
+  std::string text;
+  switch (object.kind) {
+    case simcam::ObjectKind::box:
+      text = "{kind: box, size: [" + metres(object.width) + ", " + metres(object.depth) + ", " + metres(object.height) +
+             "], " + placeText(object, object.start);
+      break;
+    case simcam::ObjectKind::door:
+    case simcam::ObjectKind::curtain: {
+      const bool door = object.kind == simcam::ObjectKind::door;
+      text = std::string("{kind: ") + (door ? "door, hinge: " : "curtain, from: ") + point(object.from) +
+             (door ? ", edge: " : ", to: ") + point(object.to) + ", height: " + metres(object.height) + ", " +
+             placeText(object, object.start);
+      break;
+    }
+  }
+  text += material(object.material);
+  if (object.enter > 0) text += ", enter: " + number(object.enter, 1);
+  if (object.leave >= 0) text += ", leave: " + number(object.leave, 1);
+  if (!object.moves.empty()) {
+    text += ", moves: [";
+    for (std::size_t i = 0; i < object.moves.size(); ++i) {
+      text += (i > 0 ? ", {time: " : "{time: ") + number(object.moves[i].time, 1) + ", " +
+              placeText(object, object.moves[i].place) + "}";
+    }
+    text += "]";
+  }
+  return text + "}";
+}
+
 std::string waypointText(const simcam::Waypoint& waypoint) {
   std::string fields;
   if (waypoint.wait > 0) fields += ", wait: " + number(waypoint.wait, 1);
@@ -141,6 +190,19 @@ std::string sceneText(const GeneratedScene& generated) {
           << "\n";
     }
   }
+  if (!scene.sunlight.empty()) {
+    out << "sunlight:\n";
+    for (const simcam::Sunlight& sun : scene.sunlight) {
+      out << "  - {from: " << point(sun.from) << ", to: " << point(sun.to) << ", start: " << number(sun.time.from, 1)
+          << ", end: " << number(sun.time.to, 1) << "}\n";
+    }
+  }
+  if (!scene.objects.empty()) {
+    out << "objects:\n";
+    for (std::size_t i = 0; i < scene.objects.size(); ++i) {
+      out << "  - " << objectText(scene.objects[i]) << note(generated.changes, i) << "\n";
+    }
+  }
   if (!scene.people.empty()) {
     out << "people:\n";
     for (std::size_t i = 0; i < scene.people.size(); ++i) {
@@ -154,6 +216,7 @@ std::string sceneText(const GeneratedScene& generated) {
       if (person.arms != simcam::ArmPose::swing) out << "    arms: " << armsName(person.arms) << "\n";
       if (const std::string things = carried(person.carries); !things.empty()) out << "    carries: " << things << "\n";
       if (person.holdsHandOf != 0) out << "    holds_hand: " << person.holdsHandOf << "\n";
+      out << wardrobe(person);
       out << "    path: [";
       for (std::size_t w = 0; w < person.path.size(); ++w) out << (w > 0 ? ", " : "") << waypointText(person.path[w]);
       out << "]\n";
@@ -162,12 +225,16 @@ std::string sceneText(const GeneratedScene& generated) {
   out << "sensor: {model: " << (scene.sensor.enabled ? "on" : "off")
       << (scene.sensor.profile == simcam::SensorProfile::timeOfFlight ? ", profile: time-of-flight" : "")
       << ", seed: " << scene.sensor.seed
-      << ", range: " << metres(scene.sensor.range) << "}\n";
+      << ", range: " << metres(scene.sensor.range);
+  if (scene.sensor.droppedFrames > 0) out << ", dropped_frames: " << number(scene.sensor.droppedFrames, 3);
+  if (scene.sensor.clockJitter > 0) out << ", clock_jitter: " << number(1000 * scene.sensor.clockJitter, 1);
+  out << "}\n";
   out << "pacing: " << (scene.paced ? "real-time" : "unpaced") << "\n";
   if (scene.loopSeconds > 0) out << "loop: " << number(scene.loopSeconds, 1) << "   # the scene's length\n";
   if (!scene.truth.path.empty()) {
     out << "truth: {path: " << scene.truth.path;
     if (!scene.truth.personMapPath.empty()) out << ", person_map: " << scene.truth.personMapPath;
+    if (!scene.truth.objectMapPath.empty()) out << ", object_map: " << scene.truth.objectMapPath;
     out << "}\n";
   }
   return out.str();

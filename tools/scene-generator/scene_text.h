@@ -13,6 +13,7 @@ struct GeneratedScene {
   simcam::Scene scene;
   std::vector<std::string> notes;      // comment lines at the top
   std::vector<std::string> furniture;  // what each box, then each pillar, is
+  std::vector<std::string> changes;    // what each moving object does
   std::vector<std::string> roles;      // what each person does
 };
 

@@ -38,10 +38,68 @@ std::vector<FloorPoint> outline(const simcam::Box& box) {
   return points;
 }
 
+// The sight line from the eye to eye + sight passes through the box: in the
+// box's own axes it meets all three slabs at once.
+bool crosses(const simcam::Box& box, simcam::Vec3 eye, simcam::Vec3 sight) {
+  const float yaw = box.yaw * kRadiansPerDegree;
+  const FloorPoint axisX{std::cos(yaw), -std::sin(yaw)}, axisZ{std::sin(yaw), std::cos(yaw)};
+  const float ex = eye.x - box.center.x, ez = eye.z - box.center.z;
+  const float start[3] = {ex * axisX.x + ez * axisX.z, eye.y, ex * axisZ.x + ez * axisZ.z};
+  const float along[3] = {sight.x * axisX.x + sight.z * axisX.z, sight.y, sight.x * axisZ.x + sight.z * axisZ.z};
+  const float low[3] = {-box.width / 2, 0, -box.depth / 2}, high[3] = {box.width / 2, box.height, box.depth / 2};
+  float enter = 0, leave = 1;
+  for (int axis = 0; axis < 3 && enter < leave; ++axis) {
+    if (std::abs(along[axis]) < 1e-9f) {
+      if (start[axis] < low[axis] || start[axis] > high[axis]) leave = -1;
+      continue;
+    }
+    float a = (low[axis] - start[axis]) / along[axis], b = (high[axis] - start[axis]) / along[axis];
+    if (a > b) std::swap(a, b);
+    enter = std::max(enter, a);
+    leave = std::min(leave, b);
+  }
+  return enter < leave;
+}
+
 // Furniture keeps this far from walls and other pieces, so that people pass.
 constexpr float kPassage = 0.9f;
 // Nothing stands within this of a camera below head height (it stands on the floor).
 constexpr float kLowCameraHeight = 2.0f, kCameraKeepOut = 0.8f;
+
+// Moving objects are followed this finely (seconds), and a place they take is
+// kept once it lies this far (metres, degrees) from the last one kept.
+constexpr double kObjectStep = 0.05;
+constexpr float kObjectShift = 0.1f, kObjectTurn = 6.0f;
+// Moving objects keep this far from walls, furniture and each other.
+constexpr float kObjectPassage = 0.5f;
+
+bool near(const std::vector<simcam::Box>& a, const std::vector<simcam::Box>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (distance(a[i].center, b[i].center) >= kObjectShift || std::abs(a[i].yaw - b[i].yaw) >= kObjectTurn ||
+        a[i].width != b[i].width) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Every place a moving object takes in the scene's length, as boxes: those at
+// its keyframes, and enough of those between for no gap to open.
+std::vector<simcam::Box> spaceOf(const simcam::MovingObject& object, double length) {
+  std::vector<std::pair<double, bool>> times{{object.enter, true}};  // and whether a keyframe's
+  for (const simcam::ObjectKeyframe& key : object.moves) times.push_back({key.time, true});
+  for (long i = 0; i * kObjectStep <= length; ++i) times.push_back({i * kObjectStep, false});
+  std::sort(times.begin(), times.end());
+  std::vector<simcam::Box> space, kept;
+  for (const auto& [time, keyframe] : times) {
+    const std::vector<simcam::Box> now = simcam::objectShapes(object, time);
+    if (now.empty() || (near(now, kept) && !keyframe)) continue;
+    space.insert(space.end(), now.begin(), now.end());
+    kept = now;
+  }
+  return space;
+}
 
 }  // namespace
 
@@ -56,6 +114,11 @@ Site::Site(const simcam::Scene& scene) : scene_(scene) {
   scene_.people.clear();
   poses_ = {scene_.camera};
   for (const simcam::CameraBump& bump : scene_.cameraBumps) poses_.push_back(simcam::cameraPoseAt(scene_, bump.time));
+  const double length = simcam::sceneLength(scene);
+  for (const simcam::MovingObject& object : scene_.objects) {
+    const std::vector<simcam::Box> space = spaceOf(object, length);
+    objectSpace_.boxes.insert(objectSpace_.boxes.end(), space.begin(), space.end());
+  }
 }
 
 void Site::bump(const simcam::CameraBump& bump) {
@@ -128,7 +191,8 @@ bool Site::addBox(const simcam::Box& box, const std::string& what) {
   simcam::Scene alone;
   alone.boxes = {box};
   for (const FloorPoint point : outline(box)) {
-    if (!insideRoom(point) || !simcam::objectAt(scene_, point, kPassage).empty() || !clearOfWays(point, 0.3f)) {
+    if (!insideRoom(point) || !simcam::objectAt(scene_, point, kPassage).empty() ||
+        !simcam::objectAt(objectSpace_, point, kPassage).empty() || !clearOfWays(point, 0.3f)) {
       return false;
     }
   }
@@ -155,6 +219,48 @@ bool Site::addPillar(const simcam::Pillar& pillar, const std::string& what) {
   return true;
 }
 
+bool Site::placeObject(const simcam::MovingObject& object, double length, bool byWall,
+                       std::vector<simcam::Box>& space) const {
+  space = spaceOf(object, length);
+  simcam::Scene room;  // what the object keeps its distance from
+  room.boxes = scene_.boxes;
+  room.pillars = scene_.pillars;
+  if (!byWall) room.walls = scene_.walls;
+  for (const simcam::Box& box : space) {
+    for (const FloorPoint point : outline(box)) {
+      if ((!byWall && !insideRoom(point)) || !simcam::objectAt(room, point, kObjectPassage).empty() ||
+          !simcam::objectAt(objectSpace_, point, kObjectPassage).empty() || !clearOfWays(point, 0.2f)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool Site::addObject(const simcam::MovingObject& object, double length, const std::string& what) {
+  std::vector<simcam::Box> space;
+  if (!placeObject(object, length, object.kind == simcam::ObjectKind::curtain, space)) return false;
+  objectSpace_.boxes.insert(objectSpace_.boxes.end(), space.begin(), space.end());
+  scene_.objects.push_back(object);
+  changes_.push_back(what);
+  return true;
+}
+
+bool Site::addDoor(std::size_t wall, const simcam::MovingObject& door, double length, const std::string& what) {
+  std::vector<simcam::Box> space;
+  if (!placeObject(door, length, true, space)) return false;
+  simcam::Wall& piece = scene_.walls[wall];
+  const bool hingeFirst = distance(piece.from, door.from) < distance(piece.from, door.to);
+  simcam::Wall rest = piece;
+  piece.to = hingeFirst ? door.from : door.to;
+  rest.from = hingeFirst ? door.to : door.from;
+  scene_.walls.insert(scene_.walls.begin() + static_cast<std::ptrdiff_t>(wall) + 1, rest);
+  objectSpace_.boxes.insert(objectSpace_.boxes.end(), space.begin(), space.end());
+  scene_.objects.push_back(door);
+  changes_.push_back(what);
+  return true;
+}
+
 std::vector<Seat> Site::seats() const {
   std::vector<Seat> seats;
   for (const simcam::Box& box : scene_.boxes) {
@@ -172,7 +278,9 @@ std::vector<Seat> Site::seats() const {
 
 bool Site::insideRoom(FloorPoint p) const { return p.x > left_ && p.x < right_ && p.z > near_ && p.z < far_; }
 
-bool Site::clear(FloorPoint p, float radius) const { return simcam::objectAt(scene_, p, radius).empty(); }
+bool Site::clear(FloorPoint p, float radius) const {
+  return simcam::objectAt(scene_, p, radius).empty() && simcam::objectAt(objectSpace_, p, radius).empty();
+}
 
 bool Site::clearPath(FloorPoint a, FloorPoint b, float radius) const {
   const int steps = std::max(1, static_cast<int>(std::ceil(distance(a, b) / 0.05f)));
@@ -201,7 +309,7 @@ bool Site::sees(FloorPoint at, float height) const {
                         point.y <= simcam::kHeight - margin;
     if (!inside) return false;
   }
-  return !occluded(middle);
+  return !occluded(middle, true);
 }
 
 bool Site::hides(FloorPoint at, float height, float radius) const {
@@ -211,14 +319,14 @@ bool Site::hides(FloorPoint at, float height, float radius) const {
         const simcam::Vec3 point = simcam::imagePoint(pose, {at.x + dx, y, at.z + dz});
         const bool outside = point.z <= 0 || point.z > scene_.sensor.range * 1000 + 300 || point.x < -2 ||
                              point.x > simcam::kWidth + 2 || point.y < -2 || point.y > simcam::kHeight + 2;
-        if (!outside && !occluded({at.x + dx, y, at.z + dz})) return false;
+        if (!outside && !occluded({at.x + dx, y, at.z + dz}, false)) return false;
       }
     }
   }
   return true;
 }
 
-bool Site::occluded(simcam::Vec3 point) const {
+bool Site::occluded(simcam::Vec3 point, bool objects) const {
   const simcam::Vec3 eye{0, scene_.camera.height, 0};
   const simcam::Vec3 sight = point - eye;
   // Walls: where the sight line crosses the wall's line, below its top.
@@ -230,26 +338,13 @@ bool Site::occluded(simcam::Vec3 point) const {
     const float u = (ax * sight.z - az * sight.x) / denominator;    // along the wall
     if (s > 0 && s < 1 && u >= 0 && u <= 1 && eye.y + s * sight.y < wall.height) return true;
   }
-  // Boxes: the sight line in the box's own axes meets all three slabs at once.
   for (const simcam::Box& box : scene_.boxes) {
-    const float yaw = box.yaw * kRadiansPerDegree;
-    const FloorPoint axisX{std::cos(yaw), -std::sin(yaw)}, axisZ{std::sin(yaw), std::cos(yaw)};
-    const float ex = eye.x - box.center.x, ez = eye.z - box.center.z;
-    const float start[3] = {ex * axisX.x + ez * axisX.z, eye.y, ex * axisZ.x + ez * axisZ.z};
-    const float along[3] = {sight.x * axisX.x + sight.z * axisX.z, sight.y, sight.x * axisZ.x + sight.z * axisZ.z};
-    const float low[3] = {-box.width / 2, 0, -box.depth / 2}, high[3] = {box.width / 2, box.height, box.depth / 2};
-    float enter = 0, leave = 1;
-    for (int axis = 0; axis < 3 && enter < leave; ++axis) {
-      if (std::abs(along[axis]) < 1e-9f) {
-        if (start[axis] < low[axis] || start[axis] > high[axis]) leave = -1;
-        continue;
-      }
-      float a = (low[axis] - start[axis]) / along[axis], b = (high[axis] - start[axis]) / along[axis];
-      if (a > b) std::swap(a, b);
-      enter = std::max(enter, a);
-      leave = std::min(leave, b);
+    if (crosses(box, eye, sight)) return true;
+  }
+  if (objects) {
+    for (const simcam::Box& box : objectSpace_.boxes) {
+      if (crosses(box, eye, sight)) return true;
     }
-    if (enter < leave) return true;
   }
   for (const simcam::Pillar& pillar : scene_.pillars) {
     if (blocks(point, pillar.center, pillar.radius, pillar.height)) return true;

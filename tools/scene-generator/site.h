@@ -46,16 +46,33 @@ class Site {
   // too near a camera standing on the floor: false when it was left out.
   bool addBox(const simcam::Box& box, const std::string& what);
   bool addPillar(const simcam::Pillar& pillar, const std::string& what);
+  // A moving object (a chair pushed, a crate set down, a curtain), unless what
+  // it takes at some time in the scene's `length` stands outside the room, near
+  // a wall or furniture (a curtain may hang by a wall), in another object's
+  // way, in a door's way or too near a low camera: false when it was left out.
+  // People then keep clear of everywhere it ever stands.
+  bool addObject(const simcam::MovingObject& object, double length, const std::string& what);
+  // A door that swings in a doorway cut into scene().walls[wall], its leaf
+  // filling the doorway when shut (`object.from` to `object.to` on the wall's
+  // line); on the terms of addObject, walls aside.
+  bool addDoor(std::size_t wall, const simcam::MovingObject& door, double length, const std::string& what);
   // A pane of glass in one of the walls along `side`, if one is long enough.
   void addWindow(Side side, Random& random);
   void addFloorPatch(const simcam::FloorPatch& patch) { scene_.floorPatches.push_back(patch); }
   void setBoxMaterial(std::size_t box, simcam::Material material) { scene_.boxes[box].material = material; }
   void setProfile(simcam::SensorProfile profile) { scene_.sensor.profile = profile; }
+  void addSunlight(const simcam::Sunlight& sun) { scene_.sunlight.push_back(sun); }
+  // What the device does to the stream: the share of frames lost, the clock's error (s).
+  void setDevice(double droppedFrames, double clockJitter) {
+    scene_.sensor.droppedFrames = droppedFrames;
+    scene_.sensor.clockJitter = clockJitter;
+  }
   // A knock that turns the camera; people are then planned for every pose it takes.
   void bump(const simcam::CameraBump& bump);
 
   const simcam::Scene& scene() const { return scene_; }
   const std::vector<std::string>& furniture() const { return furniture_; }  // what each box and pillar is
+  const std::vector<std::string>& changes() const { return changes_; }  // what each moving object does
   float left() const { return left_; }
   float right() const { return right_; }
   float near() const { return near_; }
@@ -86,12 +103,16 @@ class Site {
   bool blocks(simcam::Vec3 point, FloorPoint centre, float radius, float height) const;
 
  private:
-  // Something of the room stands between the camera and this point (metres).
-  bool occluded(simcam::Vec3 point) const;
+  // Something of the room stands between the camera and this point (metres);
+  // `objects`: or might, wherever a moving object ever stands.
+  bool occluded(simcam::Vec3 point, bool objects) const;
+  bool placeObject(const simcam::MovingObject& object, double length, bool byWall, std::vector<simcam::Box>& space) const;
 
   simcam::Scene scene_;
   std::vector<simcam::CameraPose> poses_;  // the camera's, before and after each bump
   std::vector<std::string> furniture_;
+  std::vector<std::string> changes_;
+  simcam::Scene objectSpace_;  // boxes: every place a moving object takes
   float left_ = -5, right_ = 5, near_ = -1, far_ = 8;
   bool walled_[4] = {false, false, false, false};
   std::vector<Door> doors_;

@@ -5,7 +5,8 @@
 //
 // For each TIME (seconds of scene time; FROM:TO:STEP for a series) writes
 // DIR/SCENE-tTIME.png: the depth frame in colour beside the truth's map of
-// people, with the frame's time, the camera and the depth legend below.
+// people (and of the room's moved objects), with the frame's time, the camera
+// and the depth legend below.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -81,9 +82,11 @@ pictures::Image pictureOf(const simcam::Frame& frame, const simcam::Scene& scene
   const pictures::DepthScale scale{500, farthest};
   std::vector<pictures::Panel> panels;
   panels.push_back({"depth", pictures::depthPicture(frame.depth.data(), simcam::kWidth, simcam::kHeight, scale)});
-  panels.push_back({"truth: people (id at the centre of their readings)",
+  const bool moved = !scene.objects.empty();
+  panels.push_back({moved ? "truth: people by id, moved objects striped (#N)"
+                          : "truth: people (id at the centre of their readings)",
                     pictures::idMapPicture(frame.personIds.data(), frame.depth.data(), simcam::kWidth,
-                                           simcam::kHeight, scale)});
+                                           simcam::kHeight, scale, moved ? frame.objectIds.data() : nullptr)});
   const std::string caption = sceneName + format("   t %.2f s", frame.timestamp / 1e6) + "   frame " +
                               std::to_string(frame.id) + "   " + cameraText(scene) + "   " +
                               std::to_string(frame.people.size()) + " in view";

@@ -40,6 +40,7 @@ FloorFinder::FloorFinder(const Projection& projection, FloorSettings settings)
 
 bool FloorFinder::update(const uint16_t* depth) {
   samples_.collect(depth);
+  cameraMoved_ = false;
   if (found_) {
     if (follow()) {
       framesWithoutSupport_ = 0;
@@ -50,8 +51,12 @@ bool FloorFinder::update(const uint16_t* depth) {
   }
   Plane plane;
   if (!search(depth, plane)) return false;
+  // Found again elsewhere than the last floor known: the camera was moved. (A
+  // fresh search is less precise than following, hence the wider margin.)
+  cameraMoved_ = everFound_ && difference(plane, floor_) > 4.0f;
   floor_ = plane;
   found_ = true;
+  everFound_ = true;
   framesWithoutSupport_ = 0;
   return true;
 }
@@ -100,25 +105,25 @@ FloorFinder::Candidate FloorFinder::score(const Plane& plane, int stride) const 
 // unless too many lie beneath it: nothing shows through a floor, while a plane
 // that only cuts through a wall or a person has as much of them below it as
 // above.
-int FloorFinder::support() const {
+int FloorFinder::support(int stride) const {
   int on = 0;
   int beneath = 0;
-  for (size_t i = 0; i < samples_.size(); ++i) {
+  for (size_t i = 0; i < samples_.size(); i += stride) {
     if (samples_.isOn(i)) {
       on += !samples_.isAtFoot(i);
     } else if (samples_.distance(i) < -2.0f * samples_.band(i)) {
       ++beneath;
     }
   }
-  return beneath > settings_.maxBeneath * on ? 0 : on;
+  return beneath > settings_.maxBeneath * on ? 0 : on * stride;
 }
 
 // The band as wide as the sensor's noise needs: the biweight's usual 4.685
 // robust standard deviations of the samples near the plane, as a fraction of
 // the configured band.
-float FloorFinder::bandScale() {
+float FloorFinder::bandScale(int stride) {
   residuals_.clear();
-  for (size_t i = 0; i < samples_.size(); ++i) {
+  for (size_t i = 0; i < samples_.size(); i += stride) {
     const float relative = std::fabs(samples_.distance(i)) / samples_.band(i);
     if (relative <= 1.0f) residuals_.push_back(relative);
   }
@@ -134,15 +139,16 @@ float FloorFinder::bandScale() {
 // samples at the foot of a wall or of a person lie within the band as well,
 // but would tilt the fit, as would those at the end of the range: they are left
 // out.
-PlaneMoments FloorFinder::moments(const FloorSamples& samples, float bandScale) {
+PlaneMoments FloorFinder::moments(const FloorSamples& samples, float bandScale, int stride) {
   PlaneMoments moments;
-  for (size_t i = 0; i < samples.size(); ++i) {
+  for (size_t i = 0; i < samples.size(); i += stride) {
     const float band = bandScale * samples.band(i);
     const float distance = std::fabs(samples.distance(i));
     if (distance > band || samples.isAtFoot(i) || samples.isAtRangeEnd(i)) continue;
     const double fade = 1.0 - double(distance / band) * (distance / band);
     moments.add(samples.point(i), samples.precision(i) * fade * fade, band * band);
   }
+  moments.scale(stride);
   return moments;
 }
 
@@ -216,6 +222,8 @@ bool FloorFinder::search(const uint16_t* depth, Plane& plane) {
   history_.scale(samplesPerDenseSample);
   plane = fit.plane;
   bandScale_ = scale;
+  usualDifference_ = 1.0f;  // until the frames that follow show how much they differ
+  lastFrameAway_ = false;
   return true;
 }
 
@@ -255,15 +263,42 @@ bool FloorFinder::areDistinct(const Candidate& a, const Candidate& b) const {
   return 2 * shared * 4 < std::min(a.inliers, b.inliers);
 }
 
+// How far apart two planes are, in units of 0.3 degrees and 15 mm of camera
+// height, squared and summed.
+float FloorFinder::difference(const Plane& a, const Plane& b) {
+  const float angle = std::acos(std::min(1.0f, dot(a.normal, b.normal))) / 0.0052f;
+  const float height = (cameraHeight(a) - cameraHeight(b)) / 15.0f;
+  return angle * angle + height * height;
+}
+
+// On every other sample: the moments of the frames before make up for the
+// rest. A floor that two frames in a row alone put clearly elsewhere, and at
+// the same place (a camera bumped by a degree, too little to lose the floor),
+// is fitted afresh there, without the frames before: clearly, that is by more
+// than 0.3 degrees or 15 mm and by three times as much as frames usually
+// differ from the floor followed.
 bool FloorFinder::follow() {
+  const int stride = 2;
   samples_.measure(floor_);
-  if (support() < minSupport()) return false;
-  bandScale_ = 0.8f * bandScale_ + 0.2f * bandScale();
-  const PlaneMoments current = moments(samples_, bandScale_);
+  if (support(stride) < minSupport()) return false;
+  bandScale_ = 0.8f * bandScale_ + 0.2f * bandScale(stride);
+  const PlaneMoments current = moments(samples_, bandScale_, stride);
   PlaneFit fit;
   if (!fitPlane(current, fit) || !isFlat(fit)) return false;
-  history_.scale(settings_.momentDecay);
-  history_.addScaled(current, 1.0 - settings_.momentDecay);
+  const float threshold = std::max(1.0f, 9.0f * usualDifference_);
+  const float away = difference(fit.plane, floor_);
+  const bool moved = away > threshold && lastFrameAway_ && difference(fit.plane, lastFrame_) <= threshold;
+  lastFrameAway_ = away > threshold;
+  lastFrame_ = fit.plane;
+  if (moved) {
+    samples_.measure(fit.plane);
+    history_ = moments(samples_, bandScale_, stride);
+    cameraMoved_ = true;
+  } else {
+    history_.scale(settings_.momentDecay);
+    history_.addScaled(current, 1.0 - settings_.momentDecay);
+    if (!lastFrameAway_) usualDifference_ = 0.9f * usualDifference_ + 0.1f * away;
+  }
   if (!fitPlane(history_, fit) || !isPlausibleFloor(fit.plane)) return false;
   floor_ = fit.plane;
   return true;

@@ -48,6 +48,9 @@ class FloorFinder {
 
   bool found() const { return found_; }
   const Plane& floor() const { return floor_; }
+  // Whether this frame shows the floor clearly elsewhere than it was: the
+  // camera was moved (bumped, turned, put elsewhere).
+  bool cameraMoved() const { return cameraMoved_; }
 
  private:
   // A hypothesis of the search.
@@ -65,13 +68,15 @@ class FloorFinder {
   int minSupport() const;
   Candidate score(const Plane& plane, int stride) const;
   // These work on the plane the samples were last measured against.
-  int support() const;
-  float bandScale();
-  static PlaneMoments moments(const FloorSamples& samples, float bandScale);
+  // Over every stride-th sample, as if over all.
+  int support(int stride = 1) const;
+  float bandScale(int stride = 1);
+  static PlaneMoments moments(const FloorSamples& samples, float bandScale, int stride = 1);
   bool refit(PlaneFit& fit, float bandScale);
   bool search(const uint16_t* depth, Plane& plane);
   bool prefer(const Candidate& candidate, const Candidate& best) const;
   bool areDistinct(const Candidate& a, const Candidate& b) const;
+  static float difference(const Plane& a, const Plane& b);
   bool follow();
 
   FloorSettings settings_;
@@ -81,7 +86,12 @@ class FloorFinder {
   std::minstd_rand random_;
   PlaneMoments history_;
   float bandScale_ = 1.0f;
+  float usualDifference_ = 1.0f;  // of a frame's own fit from the floor followed (see follow())
+  Plane lastFrame_;               // the last frame's own fit
+  bool lastFrameAway_ = false;    // clearly away from the floor followed
   bool found_ = false;
+  bool everFound_ = false;
+  bool cameraMoved_ = false;
   int framesWithoutSupport_ = 0;
   Plane floor_;
 };

@@ -15,6 +15,10 @@ constexpr int kRowsUp = 3;
 // Bands from the farthest reading that count as the end of the range.
 constexpr float kRangeEndBands = 1.0f;
 
+// No depth camera of this kind reads farther: readings beyond are noise, whose
+// band would be metres wide.
+constexpr uint16_t kFarthestReading = 20000;
+
 }  // namespace
 
 FloorSamples::FloorSamples(const Projection& projection, int stride, DepthTolerance band)
@@ -50,7 +54,7 @@ void FloorSamples::collect(const uint16_t* depth) {
     const uint16_t* line = depth + static_cast<size_t>(row) * width;
     for (int column = stride_ / 2; column < width; column += stride_, ++cell) {
       const uint16_t z = line[column];
-      if (z == 0) {
+      if (z == 0 || z > kFarthestReading) {
         cellSample_[cell] = -1;
         continue;
       }

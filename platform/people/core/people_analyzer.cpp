@@ -15,7 +15,8 @@ PeopleAnalyzer::PeopleAnalyzer(int width, int height, FieldOfView fov, AnalyzerS
 
 void PeopleAnalyzer::analyze(const uint16_t* depth) {
   const Plane* floor = floor_.update(depth) ? &floor_.floor() : nullptr;
-  if (floor != nullptr && !lookedForStandingPeople_) {
+  const bool searchForStandingPeople = floor != nullptr && !lookedForStandingPeople_;
+  if (searchForStandingPeople) {
     findStandingPeople(depth, *floor);
     lookedForStandingPeople_ = true;
   }
@@ -24,8 +25,26 @@ void PeopleAnalyzer::analyze(const uint16_t* depth) {
   if (floor != nullptr) heads_.find(depth, segmenter_.runs(), segmenter_.links(), components.size(), *floor);
   tracker_.associate(components, floor, floor != nullptr ? &heads_ : nullptr);
   labelWriter_.write(segmenter_.runs(), depth, floor, tracker_, labels_.data(), sums_);
-  ageUnownedForeground(depth, floor);
+  ageUnownedForeground(depth, floor, searchForStandingPeople);
   tracker_.finish(sums_);
+  stillUsers_.update(tracker_, floor, searchForStandingPeople);
+  if (floor_.cameraMoved()) relearnBackground(depth);
+}
+
+// After the camera was moved the room shows elsewhere in the picture: it is
+// learned again from the next frame on, but for the users' pixels, which hide
+// the room behind them as people standing there from the start do.
+void PeopleAnalyzer::relearnBackground(const uint16_t* depth) {
+  background_.forget();
+  const std::vector<UserMask>& owners = tracker_.owners();
+  const UserMask moving = static_cast<UserMask>(~stillUsers_.still());
+  for (const Run& run : segmenter_.runs()) {
+    if ((owners[run.component] & moving) == 0) continue;
+    const size_t rowStart = static_cast<size_t>(run.row) * projection_.width();
+    for (size_t pixel = rowStart + run.begin; pixel < rowStart + run.end; ++pixel) {
+      background_.markHiding(pixel, depth[pixel]);
+    }
+  }
 }
 
 void PeopleAnalyzer::findStandingPeople(const uint16_t* depth, const Plane& floor) {
@@ -43,15 +62,25 @@ void PeopleAnalyzer::findStandingPeople(const uint16_t* depth, const Plane& floo
 }
 
 // Foreground that nobody takes for long joins the background, unless it could
-// be a person waiting for a free number.
-void PeopleAnalyzer::ageUnownedForeground(const uint16_t* depth, const Plane* floor) {
+// be a person waiting for a free number; so does foreground that only users
+// who have stood still since they appeared take, new ones included (but for
+// those found standing there from the start).
+void PeopleAnalyzer::ageUnownedForeground(const uint16_t* depth, const Plane* floor,
+                                          bool searchedForStandingPeople) {
   const std::vector<Component>& components = segmenter_.components();
   const std::vector<UserMask>& owners = tracker_.owners();
+  UserMask still = stillUsers_.still();
+  const UserIdList& newUsers = tracker_.newUsers();
+  for (int i = 0; i < newUsers.count && !searchedForStandingPeople; ++i) {
+    still |= static_cast<UserMask>(1u << (newUsers.ids[i] - 1));
+  }
+  const UserMask moving = static_cast<UserMask>(~still);
   for (const Run& run : segmenter_.runs()) {
     const size_t rowStart = static_cast<size_t>(run.row) * projection_.width();
-    if (owners[run.component] != 0) {
+    const UserMask owner = owners[run.component];
+    if ((owner & moving) != 0) {
       background_.markOwned(rowStart + run.begin, rowStart + run.end);
-    } else if (!tracker_.isPerson(components[run.component], floor)) {
+    } else if (owner != 0 || !tracker_.isPerson(components[run.component], floor)) {
       for (size_t pixel = rowStart + run.begin; pixel < rowStart + run.end; ++pixel) {
         background_.ageUnowned(pixel, depth[pixel]);
       }

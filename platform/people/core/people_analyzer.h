@@ -16,6 +16,7 @@
 #include "projection.h"
 #include "segmenter.h"
 #include "standing_people.h"
+#include "still_users.h"
 #include "user_tracker.h"
 
 namespace crowdscope::people {
@@ -57,7 +58,8 @@ class PeopleAnalyzer {
 
  private:
   void findStandingPeople(const uint16_t* depth, const Plane& floor);
-  void ageUnownedForeground(const uint16_t* depth, const Plane* floor);
+  void relearnBackground(const uint16_t* depth);
+  void ageUnownedForeground(const uint16_t* depth, const Plane* floor, bool searchedForStandingPeople);
 
   Projection projection_;
   FloorFinder floor_;
@@ -66,6 +68,7 @@ class PeopleAnalyzer {
   HeadFinder heads_;
   StandingPeople standing_;
   UserTracker tracker_;
+  StillUsers stillUsers_;
   LabelWriter labelWriter_;
   UserPixelSums sums_;
   std::vector<uint16_t> labels_;

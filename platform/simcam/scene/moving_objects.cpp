@@ -77,6 +77,16 @@ ObjectState objectStateAt(const MovingObject& object, double sceneTime) {
   return state;
 }
 
+bool movingAt(const MovingObject& object, double sceneTime) {
+  if (!presentAt(object, sceneTime)) return false;
+  ObjectPlace place = object.start;
+  for (const ObjectKeyframe& next : object.moves) {
+    if (sceneTime < next.time) return !(place == next.place);
+    place = next.place;
+  }
+  return false;
+}
+
 void shapesOf(const MovingObject& object, const ObjectPlace& place, std::vector<Box>& boxes) {
   boxes.clear();
   switch (object.kind) {

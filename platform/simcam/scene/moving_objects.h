@@ -21,6 +21,10 @@ inline bool operator!=(const ObjectState& a, const ObjectState& b) { return !(a 
 
 ObjectState objectStateAt(const MovingObject& object, double sceneTime);
 
+// Between two of its places at a scene time: being pushed, carried, swung or
+// drawn by someone, who then touches it.
+bool movingAt(const MovingObject& object, double sceneTime);
+
 // The boxes an object is made of at a place: a box, a door's leaf, the folds
 // of a curtain; each stands on the floor.
 void shapesOf(const MovingObject& object, const ObjectPlace& place, std::vector<Box>& boxes);

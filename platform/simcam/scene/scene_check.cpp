@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "carried.h"
+#include "moving_objects.h"
 #include "person_motion.h"
 #include "simcam/pinhole.h"
 
@@ -75,7 +76,33 @@ std::string objectAt(const Scene& scene, FloorPoint p, float r) {
   return "";
 }
 
+std::vector<Box> objectShapes(const MovingObject& object, double sceneTime) {
+  std::vector<Box> boxes;
+  const ObjectState state = objectStateAt(object, sceneTime);
+  if (state.present) shapesOf(object, state.place, boxes);
+  return boxes;
+}
+
 namespace {
+
+// The boxes of each moving object that stands still at a scene time (none for
+// one that is not there, or moves: whoever moves it touches it).
+std::vector<std::vector<Box>> standingObjects(const Scene& scene, double sceneTime) {
+  std::vector<std::vector<Box>> shapes(scene.objects.size());
+  for (std::size_t i = 0; i < scene.objects.size(); ++i) {
+    if (!movingAt(scene.objects[i], sceneTime)) shapes[i] = objectShapes(scene.objects[i], sceneTime);
+  }
+  return shapes;
+}
+
+std::string standingObjectAt(const std::vector<std::vector<Box>>& objects, FloorPoint p, float r) {
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    for (const Box& box : objects[i]) {
+      if (insideBox(p, box) || distance(p, nearestOnBox(p, box)) < r) return "objects[" + std::to_string(i) + "]";
+    }
+  }
+  return "";
+}
 
 // Nobody moves more than half their disc's radius from one sample to the next,
 // and samples are never farther apart than the camera's frames.
@@ -109,10 +136,12 @@ std::vector<Collision> findCollisions(const Scene& scene, double seconds) {
   for (long sample = 0; sample < samples; ++sample) {
     const double t = sample * step;
     for (size_t i = 0; i < count; ++i) discs[i] = footprints(scene.people[i], t);
+    const std::vector<std::vector<Box>> objects = standingObjects(scene, t);
     for (size_t i = 0; i < count; ++i) {
       const Person& person = scene.people[i];
       for (const Footprint& disc : discs[i]) {
-        const std::string object = objectAt(scene, disc.centre, disc.radius);
+        std::string object = objectAt(scene, disc.centre, disc.radius);
+        if (object.empty()) object = standingObjectAt(objects, disc.centre, disc.radius);
         if (object.empty() || reported[{person.id, object}]) continue;
         reported[{person.id, object}] = true;
         collisions.push_back({t, disc.centre, person.id, 0, object});

@@ -3,9 +3,11 @@
 // A body is taken as a disc on the floor about as wide as its torso (height
 // and build scale it), and what it pushes or rolls along (a pushchair, a
 // suitcase, a wheelchair) as discs of their own; two people whose discs overlap
-// walk through each other, and a person whose disc reaches into a wall, a box
-// or a pillar walks through it. The scene is sampled finely enough that nobody moves more than half a
-// disc's radius between two samples, so a crossing is caught at any speed.
+// walk through each other, and a person whose disc reaches into a wall, a box,
+// a pillar, or one of the moving objects where it stands still, walks through
+// it (while an object moves, whoever moves it may touch it). The scene is
+// sampled finely enough that nobody moves more than half a disc's radius
+// between two samples, so a crossing is caught at any speed.
 #pragma once
 
 #include <string>
@@ -20,7 +22,7 @@ struct Collision {
   FloorPoint place;   // between the two, on the floor
   int person = 0;     // id
   int otherPerson = 0;  // id, or 0: the person walks through `object`
-  std::string object;   // as the scene file names it: "pillars[0]", "boxes[1]", "walls[2]"
+  std::string object;   // as the scene file names it: "pillars[0]", "boxes[1]", "walls[2]", "objects[0]"
 
   // "people 1 and 2 walk through each other at 5.43 s, at [0.00, 4.12]"
   std::string describe() const;
@@ -43,6 +45,10 @@ std::vector<Footprint> footprints(const Person& person, double sceneTime);
 // The wall, box or pillar that a disc of radius r at p reaches into, as the
 // scene file names it ("boxes[1]"); empty when it reaches none.
 std::string objectAt(const Scene& scene, FloorPoint p, float r);
+
+// The boxes a moving object takes at a scene time (a box, a door's leaf, the
+// folds of a curtain), standing on the floor; none while it is not there.
+std::vector<Box> objectShapes(const MovingObject& object, double sceneTime);
 
 // Each pair that collides within the first `seconds` of scene time (a looping
 // scene: within one loop), at the first moment it does; earliest first.

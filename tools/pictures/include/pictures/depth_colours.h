@@ -29,8 +29,11 @@ Image depthPicture(const std::uint16_t* depth, int width, int height, DepthScale
 
 // A map of ids beside its depth frame: each pixel with an id in that id's colour,
 // the rest of the room in greys of its depth, no reading black, and each id's
-// number written at the centre of its pixels.
-Image idMapPicture(const std::uint16_t* ids, const std::uint16_t* depth, int width, int height, DepthScale scale);
+// number written at the centre of its pixels. With a map of the room's moved
+// objects (the camera's object map), their pixels without an id are striped in
+// sand and grey, each object's number written as "#N" at its centre.
+Image idMapPicture(const std::uint16_t* ids, const std::uint16_t* depth, int width, int height, DepthScale scale,
+                   const std::uint16_t* movedObjects = nullptr);
 
 // A colour bar of the scale, `width` pixels wide, with a tick and a number at
 // every metre and a black square for no reading.
