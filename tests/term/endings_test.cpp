@@ -111,9 +111,11 @@ TEST_F(Endings, ReaderThatStopsReadingDoesNotStopTheTracking) {
     queued = now;
     return full;
   })) << "the pipe did not fill";
+  // A tracker that waits on the pipe sends nothing at all meanwhile; one that
+  // does not sends what its pace allows (fewer frames in a sanitizer build).
   const size_t before = receiver.count();
   std::this_thread::sleep_for(2s);
-  EXPECT_GT(receiver.count() - before, 60u) << "the tracking waited on the pipe";
+  EXPECT_GT(receiver.count() - before, 10u) << "the tracking waited on the pipe";
 
   tracker.signal(SIGINT);
   const std::string output = read_until_closed(tracker.outputPipe(), 20s);

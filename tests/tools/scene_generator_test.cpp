@@ -188,6 +188,20 @@ void checkScene(const fs::path& path) {
   EXPECT_LE(length, 90);
   for (const simcam::Collision& collision : simcam::findCollisions(scene, length)) ADD_FAILURE() << collision.describe();
 
+  // Nobody touches a moving object even while it moves (the check lets its
+  // mover touch it; nobody in these scenes moves one).
+  for (double t = 0; t < length && !scene.objects.empty(); t += 0.1) {
+    simcam::Scene objects;
+    for (const simcam::MovingObject& object : scene.objects) {
+      for (const simcam::Box& box : simcam::objectShapes(object, t)) objects.boxes.push_back(box);
+    }
+    for (const simcam::Person& person : scene.people) {
+      for (const simcam::Footprint& disc : simcam::footprints(person, t)) {
+        EXPECT_EQ(simcam::objectAt(objects, disc.centre, disc.radius), "") << "person " << person.id << " at " << t << " s";
+      }
+    }
+  }
+
   const TemporaryFolder folder;
   const simcam::TruthOutput output{folder.path() + "/truth.txt", folder.path() + "/truth.personmap", ""};
   simcam::Renderer renderer(scene);
