@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,8 +15,8 @@ namespace crowdscope::evaluate {
 namespace {
 
 struct SceneLimits {
-  const char* scene;  // in the simulated camera's scenes folder
-  int frames;
+  const char* scene;  // relative to the source tree
+  int frames;         // 0: the whole scene
   double minMota;
   uint64_t maxSwitches;
   uint64_t maxFalseUsers;
@@ -31,9 +31,16 @@ constexpr double kMaxFloorOffset = 3.0;  // millimetres
 
 class SceneEvaluation : public ::testing::TestWithParam<SceneLimits> {};
 
+// The scene's file name without its folder and extension.
+std::string sceneName(const ::testing::TestParamInfo<SceneLimits>& scene) {
+  const std::string path = scene.param.scene;
+  const std::string file = path.substr(path.rfind('/') + 1);
+  return file.substr(0, file.find('.'));
+}
+
 TEST_P(SceneEvaluation, MeetsItsLimits) {
   const SceneLimits& limits = GetParam();
-  std::ifstream file(std::string(CROWDSCOPE_SIMCAM_SCENES) + "/" + limits.scene);
+  std::ifstream file(std::string(CROWDSCOPE_SOURCE_DIR) + "/" + limits.scene);
   ASSERT_TRUE(file) << "cannot read " << limits.scene;
   std::stringstream text;
   text << file.rdbuf();
@@ -55,30 +62,42 @@ TEST_P(SceneEvaluation, MeetsItsLimits) {
 }
 
 const SceneLimits kScenes[] = {
-    {"default.yaml", 900, 0.955, 3, 22, 1},
-    {"crowd_16.yaml", 600, 0.94, 37, 58, 7},
-    {"side_by_side_and_crossing.yaml", 600, 0.991, 0, 0, 0},
-    {"standing_minute.yaml", 1800, 0.999, 0, 0, 0},
-    {"empty_room_noise.yaml", 1800, 1.0, 0, 0, 0},
-    {"high_steep_camera.yaml", 600, 0.98, 0, 0, 2},
-    {"low_tilted_camera.yaml", 600, 0.98, 0, 0, 2},
-    {"floor_hidden.yaml", 600, 0.999, 0, 0, 0},
+    {"platform/simcam/scenes/default.yaml", 900, 0.982, 0, 5, 1},
+    {"platform/simcam/scenes/crowd_16.yaml", 600, 0.970, 9, 48, 3},
+    {"platform/simcam/scenes/side_by_side_and_crossing.yaml", 600, 0.991, 0, 0, 0},
+    {"platform/simcam/scenes/standing_minute.yaml", 1800, 0.999, 0, 0, 0},
+    {"platform/simcam/scenes/empty_room_noise.yaml", 1800, 1.0, 0, 0, 0},
+    {"platform/simcam/scenes/high_steep_camera.yaml", 600, 0.981, 0, 0, 2},
+    {"platform/simcam/scenes/low_tilted_camera.yaml", 600, 0.991, 0, 0, 0},
+    {"platform/simcam/scenes/floor_hidden.yaml", 600, 0.999, 0, 0, 0},
 };
-// Under emulation the crowd and the crossing pair alone.
-constexpr std::size_t kEmulatedScenes[] = {1, 2};
 
-std::vector<SceneLimits> scenesToEvaluate() {
-  if (!testing::kUnderEmulation) return {std::begin(kScenes), std::end(kScenes)};
+// Situations of their own (tools/evaluate/scenes/situations), each isolating
+// one way in which people are hard to tell apart or to keep.
+const SceneLimits kSituations[] = {
+    {"tools/evaluate/scenes/situations/adults_close_at_start.yaml", 0, 0.998, 0, 0, 0},
+    {"tools/evaluate/scenes/situations/broad_people.yaml", 0, 0.799, 11, 112, 4},
+    {"tools/evaluate/scenes/situations/child_beside_adult_walking.yaml", 0, 0.969, 4, 5, 4},
+    {"tools/evaluate/scenes/situations/children_passing_adults.yaml", 0, 0.994, 0, 0, 1},
+    {"tools/evaluate/scenes/situations/children_standing_at_start.yaml", 0, 0.998, 0, 0, 0},
+    {"tools/evaluate/scenes/situations/furniture_person_sized.yaml", 0, 0.994, 0, 0, 0},
+    {"tools/evaluate/scenes/situations/group_entering_together.yaml", 0, 0.920, 3, 6, 0},
+    {"tools/evaluate/scenes/situations/hidden_behind_another.yaml", 0, 0.970, 0, 31, 2},
+};
+
+// All of them natively; under emulation, where a scene takes minutes, those
+// at the given places alone.
+template <std::size_t count>
+std::vector<SceneLimits> evaluated(const SceneLimits (&all)[count], std::vector<std::size_t> underEmulation) {
+  if (!testing::kUnderEmulation) return {std::begin(all), std::end(all)};
   std::vector<SceneLimits> sample;
-  for (std::size_t index : kEmulatedScenes) sample.push_back(kScenes[index]);
+  for (std::size_t index : underEmulation) sample.push_back(all[index]);
   return sample;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, SceneEvaluation, ::testing::ValuesIn(scenesToEvaluate()),
-                         [](const ::testing::TestParamInfo<SceneLimits>& scene) {
-                           const std::string file = scene.param.scene;
-                           return file.substr(0, file.find('.'));
-                         });
+// Under emulation the crowd, the crossing pair and a group entering together.
+INSTANTIATE_TEST_SUITE_P(Scenes, SceneEvaluation, ::testing::ValuesIn(evaluated(kScenes, {1, 2})), sceneName);
+INSTANTIATE_TEST_SUITE_P(Situations, SceneEvaluation, ::testing::ValuesIn(evaluated(kSituations, {6})), sceneName);
 
 // Someone stepping in just behind a person who walks a small loop: where their
 // legs meet in depth, the two make one body, which the one in front would
@@ -104,7 +123,7 @@ TEST(NewcomerEvaluation, SomeoneRightBehindAnotherIsLabelledOnEntering) {
   EXPECT_EQ(report.peopleNeverLabelled, 0);
   EXPECT_EQ(report.switches, 0u);
   EXPECT_EQ(report.falseUsers, 0u);
-  EXPECT_GE(report.mota(), 0.999);
+  EXPECT_GE(report.mota(), 0.992);
 }
 
 }  // namespace

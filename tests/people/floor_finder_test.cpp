@@ -133,7 +133,7 @@ TEST(FloorFinder, ReportsNoFloorWithoutDepthAndFindsItAgainWhenItReturns) {
 }
 
 // A visitor knocks the camera: its tilt changes by a degree (too little to
-// lose the floor) or by a few; from the second frame on the floor is where it
+// lose the floor) or by a few; from the first frame on the floor is where it
 // now lies.
 TEST(FloorFinder, FollowsABumpedCameraAtOnce) {
   for (const float bump : {1.0f, -1.0f, 4.0f}) {
@@ -146,8 +146,7 @@ TEST(FloorFinder, FollowsABumpedCameraAtOnce) {
     }
     FloorFinder finder(before.projection());
     for (int frame = 0; frame < 30; ++frame) ASSERT_TRUE(finder.update(before.render().data()));
-    ASSERT_TRUE(finder.update(after.render().data()));
-    for (int frame = 1; frame < 30; ++frame) {
+    for (int frame = 0; frame < 30; ++frame) {
       ASSERT_TRUE(finder.update(after.render().data())) << frame;
       EXPECT_LT(angleBetween(finder.floor().normal, after.floor().normal), 0.5f) << frame;
       EXPECT_LT(offsetError(finder.floor(), after.floor()), 20.0f) << frame;

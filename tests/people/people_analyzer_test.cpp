@@ -78,8 +78,10 @@ TEST_F(Labelling, APersonStandingStillStaysLabelled) {
 }
 
 TEST_F(Labelling, StaticObjectsOfTheEmptyRoomAreNeverLabelled) {
-  // Present from the first frame and never moving: part of the room.
-  room_.people().push_back({3500, 800, 300, 900});
+  // Present from the first frame and never moving, a bin and a column display
+  // as tall as a person: part of the room.
+  room_.people().push_back({3500, 800, 300, 900, false});
+  room_.people().push_back({3200, -600, 200, 1800, false});
   analyzeFrames(100);
   EXPECT_EQ(labelsInUse(), (std::set<uint16_t>{0}));
 }
@@ -90,6 +92,14 @@ TEST_F(Labelling, APersonStandingThereFromTheFirstFrameIsFoundByTheirShape) {
   EXPECT_EQ(coverageOf(1).label, 1);
   EXPECT_GT(coverageOf(1).fraction, 0.8);
   analyzeFrames(300);
+  EXPECT_EQ(coverageOf(1).label, 1);
+  EXPECT_GT(coverageOf(1).fraction, 0.8);
+}
+
+TEST_F(Labelling, SomeoneSeenSidewaysFromTheFirstFrameIsFoundByTheirRoundHead) {
+  // Seen from the side, the body is hardly wider than the head.
+  room_.people().push_back({3000, 300, 120});
+  analyzeFrames(1);
   EXPECT_EQ(coverageOf(1).label, 1);
   EXPECT_GT(coverageOf(1).fraction, 0.8);
 }

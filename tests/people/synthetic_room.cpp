@@ -9,6 +9,7 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kHorizontalFov = 1.0144686707507438f;
 constexpr float kFarthest = 8000.0f;
+constexpr float kHeadShare = 0.065f;  // of a person's height: the radius of their head
 
 FieldOfView kinectFieldOfView() {
   const float xToZ = 2.0f * std::tan(kHorizontalFov / 2.0f);
@@ -64,8 +65,21 @@ const std::vector<uint16_t>& SyntheticRoom::render() {
         if (discriminant < 0.0f) continue;
         const float t = (-b - std::sqrt(discriminant)) / (2.0f * a);
         const float above = dot(t * ray - base, up);
-        if (t > 0.0f && t < nearest && above >= 0.0f && above <= person.height) {
+        const float headRadius = person.head ? kHeadShare * person.height : 0.0f;
+        if (t > 0.0f && t < nearest && above >= 0.0f && above <= person.height - 2.0f * headRadius) {
           nearest = t;
+          who = static_cast<uint16_t>(i + 1);
+        }
+        // The head: |t ray - centre| = headRadius.
+        if (!person.head) continue;
+        const Vec3 centre = base + (person.height - headRadius) * up;
+        const float along = dot(ray, centre) / dot(ray, ray);
+        const Vec3 closest = along * ray - centre;
+        const float inside = headRadius * headRadius - dot(closest, closest);
+        if (inside < 0.0f) continue;
+        const float tHead = along - std::sqrt(inside / dot(ray, ray));
+        if (tHead > 0.0f && tHead < nearest) {
+          nearest = tHead;
           who = static_cast<uint16_t>(i + 1);
         }
       }

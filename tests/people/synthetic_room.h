@@ -1,5 +1,6 @@
 // A tiny ray-cast depth camera for unit tests: a floor seen from a given height
-// and tilt, optional walls, and people as upright cylinders standing on it.
+// and tilt, optional walls, and people standing on it, each an upright
+// cylinder up to their shoulders with a round head on top.
 // Everything is in the camera's real-world axes (millimetres, Y up, Z forward),
 // with OpenNI's projection, so the analysis sees what a real camera would give.
 #pragma once
@@ -18,6 +19,7 @@ struct Person {
   float across;   // millimetres along the floor, to the camera's right
   float radius = 220.0f;
   float height = 1750.0f;
+  bool head = true;  // false: a plain cylinder, as a column or a bin
 };
 
 class SyntheticRoom {

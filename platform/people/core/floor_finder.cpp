@@ -41,16 +41,18 @@ FloorFinder::FloorFinder(const Projection& projection, FloorSettings settings)
 bool FloorFinder::update(const uint16_t* depth) {
   samples_.collect(depth);
   cameraMoved_ = false;
-  if (found_) {
-    if (follow()) {
-      framesWithoutSupport_ = 0;
-      return true;
-    }
-    if (++framesWithoutSupport_ < settings_.framesToLose) return true;
-    found_ = false;
+  if (found_ && follow()) {
+    framesWithoutSupport_ = 0;
+    return true;
   }
+  // Not where it was: a camera knocked far shows the floor elsewhere at once,
+  // while someone close to it may hide it for a few frames.
   Plane plane;
-  if (!search(depth, plane)) return false;
+  if (!search(depth, plane)) {
+    if (found_ && ++framesWithoutSupport_ < settings_.framesToLose) return true;
+    found_ = false;
+    return false;
+  }
   // Found again elsewhere than the last floor known: the camera was moved. (A
   // fresh search is less precise than following, hence the wider margin.)
   cameraMoved_ = everFound_ && difference(plane, floor_) > 4.0f;
@@ -272,27 +274,47 @@ float FloorFinder::difference(const Plane& a, const Plane& b) {
 }
 
 // On every other sample: the moments of the frames before make up for the
-// rest. A floor that two frames in a row alone put clearly elsewhere, and at
-// the same place (a camera bumped by a degree, too little to lose the floor),
-// is fitted afresh there, without the frames before: clearly, that is by more
-// than 0.3 degrees or 15 mm and by three times as much as frames usually
-// differ from the floor followed.
+// rest. A frame whose own fit puts the floor clearly elsewhere (by more than
+// 0.3 degrees or 15 mm and by three times as much as frames usually differ
+// from the floor followed) is fitted again about its own plane, as the band
+// about the floor followed cut its samples off. The camera was moved, and the
+// floor is fitted afresh there without the frames before, when that plane
+// holds a fifth more samples than the floor followed (a knock of a degree
+// or more), or when two frames in a row put it at the same place (a smaller
+// one): a crowd hiding much of the floor moves a frame's fit, but takes few
+// samples from the floor followed to give them to another plane.
 bool FloorFinder::follow() {
   const int stride = 2;
   samples_.measure(floor_);
-  if (support(stride) < minSupport()) return false;
+  const int supportFollowed = support(stride);
+  if (supportFollowed < minSupport()) return false;
   bandScale_ = 0.8f * bandScale_ + 0.2f * bandScale(stride);
-  const PlaneMoments current = moments(samples_, bandScale_, stride);
+  PlaneMoments current = moments(samples_, bandScale_, stride);
   PlaneFit fit;
   if (!fitPlane(current, fit) || !isFlat(fit)) return false;
   const float threshold = std::max(1.0f, 9.0f * usualDifference_);
   const float away = difference(fit.plane, floor_);
-  const bool moved = away > threshold && lastFrameAway_ && difference(fit.plane, lastFrame_) <= threshold;
+  bool moved = false;
+  if (away > threshold) {
+    PlaneFit own = fit;
+    PlaneMoments ownMoments = current;
+    bool fitted = true;
+    for (int round = 0; round < 4 && fitted; ++round) {
+      samples_.measure(own.plane);
+      ownMoments = moments(samples_, bandScale_, stride);
+      fitted = fitPlane(ownMoments, own);
+    }
+    if (fitted && isFlat(own)) {
+      moved = 5 * support(stride) > 6 * supportFollowed ||
+              (lastFrameAway_ && difference(own.plane, lastFrame_) <= threshold);
+      fit = own;
+      if (moved) current = ownMoments;
+    }
+  }
   lastFrameAway_ = away > threshold;
   lastFrame_ = fit.plane;
   if (moved) {
-    samples_.measure(fit.plane);
-    history_ = moments(samples_, bandScale_, stride);
+    history_ = current;
     cameraMoved_ = true;
   } else {
     history_.scale(settings_.momentDecay);

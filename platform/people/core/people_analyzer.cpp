@@ -1,7 +1,5 @@
 #include "people_analyzer.h"
 
-#include "person_shape.h"
-
 namespace crowdscope::people {
 
 PeopleAnalyzer::PeopleAnalyzer(int width, int height, FieldOfView fov, AnalyzerSettings settings)
@@ -9,8 +7,9 @@ PeopleAnalyzer::PeopleAnalyzer(int width, int height, FieldOfView fov, AnalyzerS
       floor_(projection_, settings.floor),
       background_(static_cast<size_t>(width) * height, settings.background, settings.instructions),
       segmenter_(projection_, settings.segmenter),
+      heads_(projection_, static_cast<size_t>(width) * height, settings.heads),
+      standing_(projection_, static_cast<size_t>(width) * height, settings.standing),
       tracker_(static_cast<size_t>(width) * height, settings.tracker),
-      splitter_(projection_, static_cast<size_t>(width) * height, settings.split),
       labelWriter_(projection_, static_cast<size_t>(width) * height, settings.tracker.minShare),
       labels_(static_cast<size_t>(width) * height, 0) {}
 
@@ -22,8 +21,9 @@ void PeopleAnalyzer::analyze(const uint16_t* depth) {
     lookedForStandingPeople_ = true;
   }
   segmenter_.segment(depth, background_, floor);
-  tracker_.associate(segmenter_.components(), floor);
-  if (floor != nullptr) splitter_.split(segmenter_.runs(), segmenter_.components(), *floor, tracker_);
+  const std::vector<Component>& components = segmenter_.components();
+  if (floor != nullptr) heads_.find(depth, segmenter_.runs(), segmenter_.links(), components.size(), *floor);
+  tracker_.associate(components, floor, floor != nullptr ? &heads_ : nullptr);
   labelWriter_.write(segmenter_.runs(), depth, floor, tracker_, labels_.data(), sums_);
   ageUnownedForeground(depth, floor, searchForStandingPeople);
   tracker_.finish(sums_);
@@ -50,8 +50,10 @@ void PeopleAnalyzer::relearnBackground(const uint16_t* depth) {
 void PeopleAnalyzer::findStandingPeople(const uint16_t* depth, const Plane& floor) {
   segmenter_.segmentAboveFloor(depth, floor);
   const std::vector<Component>& components = segmenter_.components();
+  heads_.find(depth, segmenter_.runs(), segmenter_.links(), components.size(), floor);
+  standing_.find(components, heads_, floor);
   for (const Run& run : segmenter_.runs()) {
-    if (!looksLikeStandingPerson(components[run.component])) continue;
+    if (standing_.personComponents()[run.component] == 0) continue;
     const size_t rowStart = static_cast<size_t>(run.row) * projection_.width();
     for (size_t pixel = rowStart + run.begin; pixel < rowStart + run.end; ++pixel) {
       background_.markHiding(pixel, depth[pixel]);

@@ -2,19 +2,20 @@
 // foreground components, the users and the label map.
 //
 // The first frame that shows the floor is also searched for people standing on
-// it: they are in the room before it could be learned empty, and would
-// otherwise join its background until they move.
+// it (see StandingPeople): they are in the room before it could be learned
+// empty, and would otherwise join its background until they move.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "background_model.h"
-#include "body_splitter.h"
 #include "floor_finder.h"
+#include "head_finder.h"
 #include "label_writer.h"
 #include "projection.h"
 #include "segmenter.h"
+#include "standing_people.h"
 #include "still_users.h"
 #include "user_tracker.h"
 
@@ -25,7 +26,8 @@ struct AnalyzerSettings {
   BackgroundSettings background;
   SegmenterSettings segmenter;
   TrackerSettings tracker;
-  SplitSettings split;
+  HeadSettings heads;
+  StandingSettings standing;
   InstructionSet instructions = InstructionSet::best;  // of the per-pixel loops
 };
 
@@ -50,6 +52,9 @@ class PeopleAnalyzer {
   // 0 for background, otherwise the user's number (1 to 16).
   const uint16_t* labels() const { return labels_.data(); }
   const UserTracker& tracker() const { return tracker_; }
+  const Segmenter& segmenter() const { return segmenter_; }
+  const HeadFinder& heads() const { return heads_; }
+  const Projection& projection() const { return projection_; }
 
  private:
   void findStandingPeople(const uint16_t* depth, const Plane& floor);
@@ -60,9 +65,10 @@ class PeopleAnalyzer {
   FloorFinder floor_;
   BackgroundModel background_;
   Segmenter segmenter_;
+  HeadFinder heads_;
+  StandingPeople standing_;
   UserTracker tracker_;
   StillUsers stillUsers_;
-  BodySplitter splitter_;
   LabelWriter labelWriter_;
   UserPixelSums sums_;
   std::vector<uint16_t> labels_;

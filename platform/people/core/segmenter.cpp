@@ -6,6 +6,12 @@
 #include <limits>
 
 namespace crowdscope::people {
+namespace {
+
+// Runs of two rows overlapping in fewer columns touch only at a corner.
+constexpr int kMinEdgeOverlap = 3;
+
+}  // namespace
 
 Segmenter::Segmenter(const Projection& projection, SegmenterSettings settings)
     : projection_(projection),
@@ -17,6 +23,9 @@ Segmenter::Segmenter(const Projection& projection, SegmenterSettings settings)
   // frame loop free of allocation whatever the input.
   const size_t pixels = static_cast<size_t>(projection.width()) * projection.height();
   runs_.reserve(pixels);
+  // A column lies in at most one run of each row, hence in at most one link
+  // between two rows: at most one link per pixel.
+  links_.reserve(pixels);
   components_.reserve(pixels);
 }
 
@@ -41,6 +50,7 @@ void Segmenter::segmentAboveFloor(const uint16_t* depth, const Plane& floor) {
 template <class MarkForeground>
 void Segmenter::findRuns(const uint16_t* depth, const Plane* floor, MarkForeground markForeground) {
   runs_.clear();
+  links_.clear();
   const int width = projection_.width();
   const int height = projection_.height();
   // Height above the floor of pixel (column, row) at depth z:
@@ -134,11 +144,20 @@ void Segmenter::connectRows(const uint16_t* depth, size_t previousBegin, size_t 
     const int overlapBegin = std::max(a.begin, b.begin);
     const int overlapEnd = std::min(a.end, b.end);
     if (overlapBegin < overlapEnd) {
-      const int column = (overlapBegin + overlapEnd) / 2;
-      const uint16_t zAbove = depth[static_cast<size_t>(a.row) * width + column];
-      const uint16_t zBelow = depth[static_cast<size_t>(b.row) * width + column];
-      if (std::abs(zAbove - zBelow) <= surfaceJump_.at(zBelow)) {
+      // Two of three columns of the overlap must meet: a single pixel of an
+      // outline may show what lies across it and would join two surfaces. Where
+      // runs touch only at a corner, their depths must meet as well.
+      const uint16_t* lineAbove = depth + static_cast<size_t>(a.row) * width;
+      const uint16_t* lineBelow = depth + static_cast<size_t>(b.row) * width;
+      const auto meets = [&](int column) {
+        return std::abs(lineAbove[column] - lineBelow[column]) <= surfaceJump_.at(lineBelow[column]);
+      };
+      const int meeting = meets(overlapBegin) + meets((overlapBegin + overlapEnd) / 2) + meets(overlapEnd - 1);
+      const bool corner = overlapEnd - overlapBegin < kMinEdgeOverlap;
+      if (meeting >= 2 &&
+          (!corner || std::abs(a.meanDepth() - b.meanDepth()) <= surfaceJump_.at(b.meanDepth()))) {
         unite(static_cast<int32_t>(above), static_cast<int32_t>(below));
+        links_.push_back({static_cast<int32_t>(above), static_cast<int32_t>(below)});
       }
     }
     if (a.end <= b.end) {

@@ -43,6 +43,12 @@ struct Run {
   }
 };
 
+// Two runs of neighbouring rows that touch in depth.
+struct RunLink {
+  int32_t above;
+  int32_t below;
+};
+
 struct Component {
   uint32_t pixels = 0;
   double sumX = 0, sumY = 0, sumZ = 0;  // real-world, millimetres
@@ -73,6 +79,8 @@ class Segmenter {
 
   const std::vector<Run>& runs() const { return runs_; }
   const std::vector<Component>& components() const { return components_; }
+  // Every touching pair of runs, in the order of the rows.
+  const std::vector<RunLink>& links() const { return links_; }
 
  private:
   template <class MarkForeground>
@@ -90,6 +98,7 @@ class Segmenter {
   std::vector<float> heightPerColumn_;
   std::vector<uint8_t> rowForeground_;
   std::vector<Run> runs_;
+  std::vector<RunLink> links_;
   std::vector<Component> components_;
 };
 

@@ -1,13 +1,13 @@
 #include "user_tracker.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace crowdscope::people {
 namespace {
 
 UserMask bit(int slot) { return static_cast<UserMask>(1u << slot); }
-
 
 Vec3 clampedLength(Vec3 v, float limit) {
   const float magnitude = length(v);
@@ -19,6 +19,8 @@ Vec3 clampedLength(Vec3 v, float limit) {
 UserTracker::UserTracker(size_t maxComponents, TrackerSettings settings) : settings_(settings) {
   owners_.reserve(maxComponents);
   bodies_.reserve(maxComponents);
+  headTaken_.reserve(maxComponents);  // a component has at least one run, a head is a run
+  headOrder_.reserve(maxComponents);
 }
 
 float UserTracker::groundDistanceSquared(Vec3 a, Vec3 b, const Plane* floor) {
@@ -42,11 +44,16 @@ float UserTracker::gateOf(int slot) const {
   return grown < settings_.maxGate ? grown : settings_.maxGate;
 }
 
-// In order: users seen in the last frame take the bodies nearest to them and
-// the pieces around them; hidden users take the bodies left near where they
-// were; bodies wide enough to hold several users are shared; the rest of the
-// bodies become users; pieces join whoever they lie by.
-void UserTracker::associate(const std::vector<Component>& components, const Plane* floor) {
+// In order: users take the heads nearest to where they are expected, with the
+// components the heads are on; users seen in the last frame whose head did not
+// show take the bodies nearest to them (and the head on it, if theirs was
+// never seen) and the pieces around them; hidden
+// users take the bodies left near where they were; a user still without a
+// component shares the body they walked into; the rest of the bodies become
+// users; heads left on components that users took are people beside them, who
+// share those; pieces join whoever they lie by.
+void UserTracker::associate(const std::vector<Component>& components, const Plane* floor,
+                            const HeadFinder* heads) {
   newUsers_.clear();
   lostUsers_.clear();
   exitedUsers_.clear();
@@ -54,6 +61,7 @@ void UserTracker::associate(const std::vector<Component>& components, const Plan
   started_ = 0;
   matched_ = 0;
   owners_.assign(components.size(), 0);
+  headOf_.fill(-1);
   UserMask seen = 0;
   for (int slot = 0; slot < kMaxUsers; ++slot) {
     if (!users_[slot].active) continue;
@@ -65,12 +73,100 @@ void UserTracker::associate(const std::vector<Component>& components, const Plan
   for (size_t i = 0; i < components.size(); ++i) {
     if (components[i].area >= settings_.minPersonArea / 2) bodies_.push_back(static_cast<int32_t>(i));
   }
-  matchBodies(components, seen, floor);
+  if (heads != nullptr) matchHeads(*heads, floor);
+  matchBodies(components, seen & ~matched_, floor);
+  if (heads != nullptr) adoptHeads(*heads);
   attachPieces(components, floor);
   matchBodies(components, hidden(), floor);
-  shareWideBodies(components, floor);
-  placeRemaining(components, floor);
+  shareWideBodies(components, floor, heads);
+  placeRemaining(components, floor, heads);
+  if (heads != nullptr) shareHeads(*heads, floor);
   attachPieces(components, floor);
+}
+
+// Nearest pairs of user and head first, each used once, within the user's
+// gate; a difference in height counts as distance.
+void UserTracker::matchHeads(const HeadFinder& heads, const Plane* floor) {
+  const std::vector<Head>& all = heads.heads();
+  headTaken_.assign(all.size(), 0);
+  std::array<Vec3, kMaxUsers> expected;
+  for (int slot = 0; slot < kMaxUsers; ++slot) {
+    const TrackedUser& user = users_[slot];
+    if (user.active) expected[slot] = user.headSeen ? user.head + user.velocity : predicted_[slot];
+  }
+  for (;;) {
+    float bestCost = std::numeric_limits<float>::max();
+    int bestSlot = -1;
+    int bestHead = -1;
+    for (int slot = 0; slot < kMaxUsers; ++slot) {
+      if (!users_[slot].active || (matched_ & bit(slot)) != 0) continue;
+      const float gate = std::min(gateOf(slot), settings_.headGate + settings_.gateGrowthPerFrame * users_[slot].framesUnseen);
+      for (size_t h = 0; h < all.size(); ++h) {
+        if (headTaken_[h] != 0) continue;
+        const float d = groundDistanceSquared(expected[slot], all[h].point, floor);
+        if (d >= gate * gate) continue;
+        const float dh = users_[slot].height > 0 ? settings_.heightWeight * (all[h].height - users_[slot].height) : 0.0f;
+        const float cost = d + dh * dh;
+        if (cost < bestCost) {
+          bestCost = cost;
+          bestSlot = slot;
+          bestHead = static_cast<int>(h);
+        }
+      }
+    }
+    if (bestSlot < 0) return;
+    takeHead(bestSlot, bestHead, all[bestHead]);
+  }
+}
+
+void UserTracker::takeHead(int slot, int index, const Head& head) {
+  owners_[head.component] |= bit(slot);
+  matched_ |= bit(slot);
+  predicted_[slot] = head.point;
+  headOf_[slot] = index;
+  headPoint_[slot] = head.point;
+  headHeight_[slot] = head.height;
+  headTaken_[index] = 1;
+}
+
+// A user whose head has not been seen yet (one who stepped in at the edge of
+// the picture) takes the highest head that shows on their body.
+void UserTracker::adoptHeads(const HeadFinder& heads) {
+  for (int slot = 0; slot < kMaxUsers; ++slot) {
+    if (!users_[slot].visible || users_[slot].headSeen || headOf_[slot] >= 0) continue;
+    for (size_t c = 0; c < owners_.size(); ++c) {
+      if (owners_[c] != bit(slot)) continue;
+      const int first = heads.first(static_cast<int32_t>(c));
+      for (int h = first; h < first + heads.count(static_cast<int32_t>(c)); ++h) {
+        if (headTaken_[h] != 0) continue;
+        takeHead(slot, h, heads.heads()[h]);
+        break;
+      }
+      if (headOf_[slot] >= 0) break;
+    }
+  }
+}
+
+// A head on a component that others took, which none of them took, and which
+// stands apart from all of them: someone beside them, who shares it. A hidden
+// user expected there would have taken it already, so this is someone new, if
+// the head shows enough of a person.
+void UserTracker::shareHeads(const HeadFinder& heads, const Plane* floor) {
+  const std::vector<Head>& all = heads.heads();
+  for (size_t h = 0; h < all.size(); ++h) {
+    const UserMask owners = owners_[all[h].component];
+    if (headTaken_[h] != 0 || owners == 0 || all[h].cut || all[h].area < settings_.minSharedHeadArea) {
+      continue;
+    }
+    bool apart = true;
+    for (int slot = 0; slot < kMaxUsers && apart; ++slot) {
+      apart = (owners & bit(slot)) == 0 || !isPartOf(all[h], slot, floor);
+    }
+    if (!apart || !heads.isHeadWide(all[h]) || !hasShoulders(all[h], heads)) continue;
+    const int slot = startUser(all[h].point);
+    if (slot < 0) return;
+    takeHead(slot, static_cast<int>(h), all[h]);
+  }
 }
 
 // Nearest pairs of user and body first, each used once.
@@ -116,16 +212,31 @@ void UserTracker::attachPieces(const std::vector<Component>& components, const P
 // without a body has likely walked into a neighbour's (the body of two is wide,
 // so the reach counts from its edge rather than its centre), and a user whose
 // predicted place lies well inside another's body shares it too (noise can cut
-// two people who stand together into an upper and a lower body). Which pixels
-// are whose is settled when the labels are written.
-void UserTracker::shareWideBodies(const std::vector<Component>& components, const Plane* floor) {
+// two people who stand together into an upper and a lower body). A body that
+// shows no head is shared by every user whose head this frame lies within
+// their body's reach of it: heads often stand apart from their torsos in
+// depth, and the torsos of two people meet. So is any body near a user of whom
+// only the head stands apart (someone behind another, their legs seen between
+// the other's). Which pixels are whose is settled
+// when the labels are written.
+void UserTracker::shareWideBodies(const std::vector<Component>& components, const Plane* floor,
+                                  const HeadFinder* heads) {
+  // Users whose head this frame is a component of its own, too small for a body.
+  std::array<bool, kMaxUsers> headOnly{};
+  for (int slot = 0; slot < kMaxUsers && heads != nullptr; ++slot) {
+    headOnly[slot] = headOf_[slot] >= 0 &&
+                     components[heads->heads()[headOf_[slot]].component].area < settings_.minPersonArea;
+  }
   for (int slot = 0; slot < kMaxUsers; ++slot) {
     if (!users_[slot].visible) continue;
     const bool matched = (matched_ & bit(slot)) != 0;
     for (int32_t c : bodies_) {
       if (owners_[c] == 0 || (owners_[c] & bit(slot)) != 0) continue;
       const float halfWidth = components[c].width / 2;
-      const float reach = matched ? settings_.insideShare * halfWidth : gateOf(slot) + halfWidth;
+      float reach = matched ? settings_.insideShare * halfWidth : gateOf(slot) + halfWidth;
+      if (headOf_[slot] >= 0 && (heads->count(c) == 0 || headOnly[slot])) {
+        reach = std::max(reach, settings_.bodyReachShare * headHeight_[slot] + halfWidth);
+      }
       if (groundDistanceSquared(predicted_[slot], components[c].centroid(), floor) < reach * reach) {
         owners_[c] |= bit(slot);
       }
@@ -147,50 +258,98 @@ int UserTracker::nearestUser(Vec3 point, UserMask among, float reach, const Plan
   return best;
 }
 
-// Bodies left over, largest first: one beside a user placed before it is more
-// of that user (the legs of someone whose body came first); otherwise it is a
-// hidden user come back (the nearest within reach) or, if it has a person's
-// size and height, a new user.
-void UserTracker::placeRemaining(const std::vector<Component>& components, const Plane* floor) {
+// What is left over. First the heads on components nobody took, highest
+// first: one that may be part of a user beside it goes with that user; else it
+// is a hidden user come back (the nearest within reach) or, if it and the
+// bodies right below it (a head often stands apart from its torso in depth, and
+// the torso of someone behind another may join theirs) make a person, someone
+// new, placed where the head is; the headless ones nobody took are theirs.
+// Then the bodies without a head, largest first: one beside a user is more of
+// that user (the legs of someone whose body came first); else a hidden user
+// come back, or, if it is a person's size, someone new (stepping into view at
+// the edge of the picture, or far away, where noise blurs the shape of a
+// head).
+void UserTracker::placeRemaining(const std::vector<Component>& components, const Plane* floor,
+                                 const HeadFinder* heads) {
+  if (heads != nullptr) placeHeads(components, *heads, floor);
   std::sort(bodies_.begin(), bodies_.end(),
             [&](int32_t a, int32_t b) { return components[a].area > components[b].area; });
   for (int32_t c : bodies_) {
     if (owners_[c] != 0) continue;
-    const Vec3 centroid = components[c].centroid();
-    const int beside = nearestUser(centroid, matched_, settings_.pieceReach, floor);
+    const Vec3 place = components[c].centroid();
+    const int beside = nearestUser(place, matched_, settings_.pieceReach, floor);
     if (beside >= 0) {
       owners_[c] = bit(beside);
       continue;
     }
-    int slot = nearestUser(centroid, hidden(), settings_.reacquireReach, floor);
-    if (slot < 0 && isPerson(components[c], floor)) slot = startUser(centroid);
+    int slot = nearestUser(place, hidden(), settings_.reacquireReach, floor);
+    if (slot < 0 && isPerson(components[c], floor)) slot = startUser(place);
     if (slot < 0) continue;
     owners_[c] = bit(slot);
     matched_ |= bit(slot);
   }
 }
 
-void UserTracker::shareBody(int32_t component, int owner, Vec3 ownerPlace, Vec3 otherPlace,
-                            const Plane* floor) {
-  // The nearest other user expected within their gate, whatever they hold
-  // already (a body of their own this frame, or a piece).
-  float bestDistance = std::numeric_limits<float>::max();
-  int slot = -1;
-  for (int other = 0; other < kMaxUsers; ++other) {
-    if (!users_[other].active || other == owner) continue;
-    const float d = groundDistanceSquared(predicted_[other], otherPlace, floor);
-    const float gate = gateOf(other);
-    if (d < gate * gate && d < bestDistance) {
-      bestDistance = d;
-      slot = other;
+void UserTracker::placeHeads(const std::vector<Component>& components, const HeadFinder& heads,
+                             const Plane* floor) {
+  const std::vector<Head>& all = heads.heads();
+  headOrder_.clear();
+  for (size_t h = 0; h < all.size(); ++h) {
+    if (headTaken_[h] == 0 && owners_[all[h].component] == 0) headOrder_.push_back(static_cast<int32_t>(h));
+  }
+  std::sort(headOrder_.begin(), headOrder_.end(), [&](int32_t a, int32_t b) { return all[a].height > all[b].height; });
+  for (int32_t h : headOrder_) {
+    const Head& head = all[h];
+    if (headTaken_[h] != 0 || owners_[head.component] != 0) continue;
+    const int beside = nearestUser(head.point, matched_, settings_.pieceReach, floor);
+    if (beside >= 0 && isPartOf(head, beside, floor)) {
+      owners_[head.component] = bit(beside);
+      headTaken_[h] = 1;
+      continue;
+    }
+    int slot = nearestUser(head.point, hidden(), settings_.reacquireReach, floor);
+    // The head's body, with the bodies right below it: a person's size.
+    const float reach = settings_.bodyReachShare * head.height;
+    double area = components[head.component].area;
+    for (int32_t c : bodies_) {
+      if (c == head.component || components[c].top >= head.height) continue;
+      // A body joined with someone else's is placed by its own top, if any.
+      const Vec3 place = heads.count(c) > 0 ? heads.heads()[heads.first(c)].point : components[c].centroid();
+      const float d = std::min(groundDistanceSquared(components[c].centroid(), head.point, floor),
+                               groundDistanceSquared(place, head.point, floor));
+      if (d < reach * reach) area += components[c].area;
+    }
+    const Component& top = components[head.component];
+    const float minTop = top.atTop || top.atSide ? settings_.minCutPersonTop : settings_.minPersonTop;
+    if (slot < 0 && area >= settings_.minPersonArea && head.height >= minTop && heads.isHeadWide(head)) {
+      slot = startUser(head.point);
+    }
+    if (slot < 0) continue;
+    takeHead(slot, h, head);
+    for (int32_t c : bodies_) {
+      if (owners_[c] == 0 && heads.count(c) == 0 &&
+          groundDistanceSquared(components[c].centroid(), head.point, floor) < reach * reach) {
+        owners_[c] = bit(slot);
+      }
     }
   }
-  if (slot < 0) slot = startUser(otherPlace);
-  if (slot < 0) return;
-  owners_[component] |= bit(slot);
-  matched_ |= bit(slot);
-  predicted_[owner] = ownerPlace;
-  predicted_[slot] = otherPlace;
+}
+
+// Whether a head has a person's body below it, with shoulders wider than the
+// head (the top of a leg seen apart has not). At the edge of the picture the
+// shoulders may lie beyond it.
+bool UserTracker::hasShoulders(const Head& head, const HeadFinder& heads) const {
+  return head.cut || heads.measureBody(head).shoulders >= settings_.minShoulderRatio * head.crown;
+}
+
+// Whether a top near a user may be part of their own body: close to their
+// head, cut by the edge of the picture beside them, or as low as their hips
+// and within their body's reach (a leg seen apart).
+bool UserTracker::isPartOf(const Head& head, int slot, const Plane* floor) const {
+  const float d = std::sqrt(groundDistanceSquared(head.point, predicted_[slot], floor));
+  if (d < settings_.ownHeadReach || (head.cut && d < settings_.pieceReach)) return true;
+  const float height = headOf_[slot] >= 0 ? headHeight_[slot] : users_[slot].height;
+  return head.height < settings_.hipShare * height && d < settings_.bodyReachShare * height;
 }
 
 // Users who have no component in this frame.
@@ -234,6 +393,11 @@ void UserTracker::finish(const UserPixelSums& sums) {
       }
       user.position = com;
       user.centerOfMass = com;
+      user.headSeen = headOf_[slot] >= 0;
+      if (user.headSeen) {
+        user.head = headPoint_[slot];
+        user.height = fresh || user.height == 0 ? headHeight_[slot] : 0.8f * user.height + 0.2f * headHeight_[slot];
+      }
       user.area = fresh ? sums.area[slot] : 0.8 * user.area + 0.2 * sums.area[slot];
       user.visible = true;
       user.framesUnseen = 0;
@@ -242,6 +406,7 @@ void UserTracker::finish(const UserPixelSums& sums) {
     if (user.visible) exitedUsers_.add(static_cast<uint16_t>(slot + 1));
     user.visible = false;
     user.position = user.position + user.velocity;
+    user.head = user.head + user.velocity;
     user.velocity = 0.7f * user.velocity;
     if (++user.framesUnseen > settings_.framesToForget) {
       user.active = false;

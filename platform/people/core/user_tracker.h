@@ -1,20 +1,24 @@
 // Keeps people's numbers from frame to frame.
 //
-// Each frame the tracker decides which users every foreground component holds:
-// components the size of a person (bodies) are matched to the users' predicted
-// positions on the floor, nearest first; a body that two users walked into
-// together is shared by both (its pixels are then split between them by
-// position); pieces near a user are that user's arm or parts cut apart by
-// someone in front; a body near no user is a hidden user come back or a new
-// user, who takes the lowest free number (or waits for one while all sixteen
-// are taken). A user who shows no pixels keeps
-// their number for a while, so that a brief occlusion does not renumber them.
+// Each frame the tracker decides which users every foreground component holds.
+// Heads come first: each user takes the head nearest to where their head is
+// expected (and of a like height), nearest pairs first, and with it the
+// component the head is on; a component that shows several heads is shared
+// by their users (its pixels are then split between them by position). Users
+// whose head does not show take the bodies (components the size of a person)
+// nearest to where they are expected; pieces near a user are that user's arm
+// or parts cut apart by someone in front; a body that two users walked into
+// together is shared by both. A head that no user takes is someone new, who
+// takes the lowest free number (or waits for one while all sixteen are taken),
+// or a hidden user come back. A user who shows no pixels keeps their number for
+// a while, so that a brief occlusion does not renumber them.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include "head_finder.h"
 #include "segmenter.h"
 #include "vec3.h"
 
@@ -33,8 +37,15 @@ struct TrackerSettings {
   float gate = 600.0f;             // millimetres from a user's predicted position
   float gateGrowthPerFrame = 40.0f;
   float maxGate = 1200.0f;
+  float headGate = 300.0f;         // the same for a head, whose place is measured more closely
   float pieceReach = 450.0f;       // how far from a user its pieces may lie
+  float ownHeadReach = 250.0f;     // how far from a user's head a top may be their own
+  float hipShare = 0.55f;          // of a user's height: a lower top within reach may be their leg
+  float bodyReachShare = 0.2f;     // of a user's height: how far their body reaches along the floor
   float reacquireReach = 2000.0f;  // how far from where a hidden user was they may reappear
+  float heightWeight = 1.0f;       // millimetres of distance a millimetre of height difference costs
+  double minSharedHeadArea = 0.02; // square metres below a head, for someone new beside a user
+  float minShoulderRatio = 1.2f;   // of a new person's shoulders to their head's crown
   float minShare = 0.2f;           // of a shared component, or the share goes to the others
   float minBodyShare = 0.4f;       // of a user's usual area, for a body to be theirs alone
   float insideShare = 0.8f;        // of a body's half width: a user predicted within shares it
@@ -59,6 +70,9 @@ struct TrackedUser {
   Vec3 centerOfMass;  // of the pixels of the last frame that showed the user
   uint32_t pixels = 0;
   double area = 0;    // square metres the user usually shows, smoothed over frames
+  bool headSeen = false;  // in the last frame that showed the user
+  Vec3 head;              // where their head was then
+  float height = 0;       // of their head above the floor, smoothed over frames
 };
 
 // What the pixels of one frame gave each user.
@@ -85,15 +99,9 @@ class UserTracker {
   // enough, to be a new user.
   bool isPerson(const Component& component, const Plane* floor) const;
 
-  // Decides the owners of every component (see owners()); floor may be null.
-  void associate(const std::vector<Component>& components, const Plane* floor);
-
-  // A body that owner holds also holds someone standing at otherPlace: the
-  // nearest other user expected within their gate there (seen or hidden), or
-  // else a new user, shares it, and its pixels go to whichever of the two
-  // places is nearer (the owner's is ownerPlace). With all sixteen numbers
-  // taken the owner keeps it alone.
-  void shareBody(int32_t component, int owner, Vec3 ownerPlace, Vec3 otherPlace, const Plane* floor);
+  // Decides the owners of every component (see owners()); floor and heads
+  // may be null (no floor known).
+  void associate(const std::vector<Component>& components, const Plane* floor, const HeadFinder* heads);
 
   // Takes the pixels the users finally received and updates their state.
   void finish(const UserPixelSums& sums);
@@ -117,18 +125,32 @@ class UserTracker {
 
  private:
   float gateOf(int slot) const;
+  void matchHeads(const HeadFinder& heads, const Plane* floor);
+  void takeHead(int slot, int index, const Head& head);
+  void adoptHeads(const HeadFinder& heads);
+  void placeHeads(const std::vector<Component>& components, const HeadFinder& heads, const Plane* floor);
+  void shareHeads(const HeadFinder& heads, const Plane* floor);
+  bool isPartOf(const Head& head, int slot, const Plane* floor) const;
+  bool hasShoulders(const Head& head, const HeadFinder& heads) const;
   void matchBodies(const std::vector<Component>& components, UserMask candidates,
                    const Plane* floor);
   void attachPieces(const std::vector<Component>& components, const Plane* floor);
-  void shareWideBodies(const std::vector<Component>& components, const Plane* floor);
+  void shareWideBodies(const std::vector<Component>& components, const Plane* floor, const HeadFinder* heads);
   int nearestUser(Vec3 point, UserMask among, float reach, const Plane* floor) const;
-  void placeRemaining(const std::vector<Component>& components, const Plane* floor);
+  void placeRemaining(const std::vector<Component>& components, const Plane* floor,
+                      const HeadFinder* heads);
   UserMask hidden() const;
   int startUser(Vec3 position);
 
   TrackerSettings settings_;
   std::array<TrackedUser, kMaxUsers> users_;
   std::array<Vec3, kMaxUsers> predicted_;
+  // The head each user took this frame (-1: none), where it is and how high.
+  std::array<int32_t, kMaxUsers> headOf_;
+  std::array<Vec3, kMaxUsers> headPoint_;
+  std::array<float, kMaxUsers> headHeight_;
+  std::vector<uint8_t> headTaken_;  // per head of the frame
+  std::vector<int32_t> headOrder_;
   UserMask matched_ = 0;  // users given a component in this frame
   UserMask started_ = 0;  // users new in this frame
   std::vector<UserMask> owners_;

@@ -1,0 +1,146 @@
+// Finds the people in the foreground by their heads.
+//
+// Above the floor, each person's body rises to one top, their head. People
+// who touch in the picture make one component, but its surface still rises to
+// one top per person: a child's head beside an adult's shoulder, the head of
+// someone behind over the shoulder of someone in front. A top counts as a head
+// when it is high enough for a person, narrow (a broad shoulder or the top of
+// a box is not), rises far enough above where its body meets a higher one (a
+// bump of noise does not), and stands apart on the floor from the higher heads
+// of its component (a hand raised beside one's own head does not). And a head is a real top: what the picture shows right above it
+// lies well behind it. A top with something nearer right above it is where a
+// body disappears behind that thing (a leg behind the torso, a person behind a
+// counter's edge), and says nothing of where the body ends.
+//
+// The runs are taken from the highest down, each joining the runs it touches
+// (union-find); where two groups meet, the lower top is judged. This is the
+// persistence of the height's peaks over the runs: linear in the runs, and
+// indifferent to the camera's view (from the side, heads are the top of the
+// silhouette; from above, the nearest blobs).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "depth_tolerance.h"
+#include "projection.h"
+#include "segmenter.h"
+#include "vec3.h"
+
+namespace crowdscope::people {
+
+struct HeadSettings {
+  float minHeight = 850.0f;    // millimetres above the floor; a child of 0.9 m and up
+  // How far a top must rise above the run where its body meets a higher one's:
+  // more than the noise of the runs' heights at its depth.
+  DepthTolerance minRise{100.0f, 2.0f};
+  float minSeparation = 250.0f;  // millimetres along the floor between two heads of one component
+  double minArea = 0.01;         // square metres facing the camera below a top, for a head
+  // A head is narrow near its top (a shoulder or a box is not): the widest run
+  // within crownDepth below the top.
+  float crownDepth = 100.0f;
+  float minCrownWidth = 100.0f;  // narrower is a hand or an arm
+  float maxCrownWidth = 350.0f;
+  // A head rounds off toward its top: right at the top (within flatDepth, the
+  // noise of a run's mean height) it is at most maxFlatShare as wide as its
+  // crown. The top of a box, a pillar or an arm held out is as wide at once.
+  DepthTolerance flatDepth{10.0f, 0.6f};
+  float maxFlatShare = 0.85f;
+  // Below a head of height H, its body: within bodyReach * H of it along the
+  // floor; its shoulders between shoulderBottom * H and shoulderTop * H.
+  float bodyReach = 0.3f;
+  float shoulderTop = 0.88f;
+  float shoulderBottom = 0.65f;
+  DepthTolerance clearance{100.0f, 4.0f};  // how far behind a head what lies above it is
+  float coverReach = 100.0f;               // millimetres above a top where that is looked at
+};
+
+struct Head {
+  int32_t component;
+  int32_t run;   // the top run
+  Vec3 point;    // real-world mean point of the top run
+  float u, v;    // that point on the floor's axes
+  float height;  // above the floor
+  double area;   // square metres of the runs below the top, before it met a higher one
+                 // (for a component's top: of the whole component)
+  float rise;    // above the run where it met a higher one (infinite for a component's top)
+  bool cut;      // on a side edge of the picture, so what lies beyond may be higher
+  float crown;   // millimetres across its widest run within crownDepth of the top
+  float flat;    // the same within flatDepth: a head rounds off toward its top, a box or an arm does not
+};
+
+// What the picture shows below a head, of any component (a head often stands
+// apart from its torso in depth): see HeadFinder::measureBody.
+struct BodyBelow {
+  float crown = 0;           // millimetres across the widest run within crownDepth of the head's height
+  float shoulders = 0;       // millimetres across the widest run at shoulder height
+  float lowest = 1e9f;       // height above the floor of the lowest run
+  bool atBottom = false;     // reaching the bottom of the picture
+};
+
+class HeadFinder {
+ public:
+  HeadFinder(const Projection& projection, size_t maxRuns, HeadSettings settings = {});
+
+  // depth is the frame the runs were found in.
+  void find(const uint16_t* depth, const std::vector<Run>& runs, const std::vector<RunLink>& links,
+            size_t componentCount, const Plane& floor);
+
+  // Grouped by component, each group highest first.
+  const std::vector<Head>& heads() const { return heads_; }
+  // The heads of one component: heads()[first(c)] to heads()[first(c) + count(c) - 1].
+  int first(int32_t component) const { return first_[component]; }
+  int count(int32_t component) const { return count_[component]; }
+
+  // The body below a head, from the runs of the frame the heads were found in
+  // (which must still be there). It looks at every run: for the few heads
+  // that need it.
+  BodyBelow measureBody(const Head& head) const;
+
+  // Whether a top is as wide as a head, not a hand or an arm.
+  bool isHeadWide(const Head& head) const { return head.crown >= settings_.minCrownWidth; }
+  // Whether a top rounds off as a head seen from the side does (see
+  // HeadSettings::maxFlatShare; seen from above, a head's runs cross its dome
+  // and may look flat).
+  bool isRound(const Head& head) const { return head.flat <= settings_.maxFlatShare * head.crown; }
+
+  const HeadSettings& settings() const { return settings_; }
+
+ private:
+  void placeRuns(const std::vector<Run>& runs, const Plane& floor);
+  void sortByHeight(size_t runCount);
+  void gatherNeighbours(const std::vector<RunLink>& links, size_t runCount);
+  void climbDown(const std::vector<Run>& runs);
+  bool looksLikeHead(int32_t set, bool componentTop, const std::vector<Run>& runs) const;
+  void judge(int32_t lowerSet, int32_t higherSet, int32_t meeting, const std::vector<Run>& runs);
+  bool apartFromHigherHeads(int32_t run, int32_t component, int32_t higherTop) const;
+  bool isOpenAbove(const Run& run, const std::vector<Run>& runs) const;
+  int32_t componentAt(const std::vector<Run>& runs, int row, int column) const;
+  void addHead(int32_t set, float rise, const std::vector<Run>& runs);
+  void groupByComponent(size_t componentCount);
+  int32_t findSet(int32_t run);
+
+  const Projection& projection_;
+  HeadSettings settings_;
+  const uint16_t* depth_ = nullptr;
+  const std::vector<Run>* runs_ = nullptr;
+  // Per run: its height above the floor and its place on the floor's axes.
+  std::vector<float> height_, u_, v_;
+  std::vector<int32_t> order_;           // runs, highest first
+  std::vector<uint32_t> bucketStart_;    // counting sort by height
+  std::vector<int32_t> rowFirst_;        // per row, its first run (and one past the last row)
+  std::vector<int32_t> neighbourStart_;  // per run, into neighbours_
+  std::vector<int32_t> neighbours_;
+  // Union-find over the runs taken so far (-1: not yet taken), each set with
+  // its highest run and the area of its runs.
+  std::vector<int32_t> parent_;
+  std::vector<int32_t> top_;
+  std::vector<double> area_;
+  std::vector<float> crown_;  // widest run, millimetres, within crownDepth of the top
+  std::vector<float> flat_;   // the same within flatDepth
+  std::vector<Head> heads_;
+  std::vector<Head> sorted_;
+  std::vector<int> first_, count_;
+};
+
+}  // namespace crowdscope::people
