@@ -213,6 +213,24 @@ TEST_F(Labelling, ANewPersonGetsTheLowestFreeNumber) {
   EXPECT_EQ(coverageOf(2).label, middle);
 }
 
+// Seen from right above, a child shows little more than the top of the head
+// and the shoulders: far less area than the front of the smallest person.
+TEST(LabellingFromAbove, AChildWalkingInBelowACameraLookingDownIsLabelledAtOnce) {
+  SyntheticRoom room(kWidth, kHeight, 3500, 80);
+  room.setNoise(3.0f);
+  PeopleAnalyzer analyzer(kWidth, kHeight, room.fieldOfView());
+  for (int frame = 0; frame < 5; ++frame) analyzer.analyze(room.render().data());
+  room.people().push_back({700, -250, 110, 1100});
+  for (int step = 0; step < 10; ++step) {
+    room.people()[0].across += 40;
+    analyzer.analyze(room.render().data());
+  }
+  const testing::Coverage coverage = testing::coverageOf(room.truth(), analyzer.labels(), 1);
+  EXPECT_EQ(coverage.label, 1);
+  EXPECT_GT(coverage.fraction, 0.8);
+  EXPECT_EQ(testing::falsePixels(room.truth(), analyzer.labels()), 0);
+}
+
 TEST_F(Labelling, ZeroDepthEverywhereIsHandled) {
   const std::vector<uint16_t> nothing(kWidth * kHeight, 0);
   for (int frame = 0; frame < 3; ++frame) analyzer_.analyze(nothing.data());

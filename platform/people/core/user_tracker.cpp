@@ -23,6 +23,16 @@ UserTracker::UserTracker(size_t maxComponents, TrackerSettings settings) : setti
   headOrder_.reserve(maxComponents);
 }
 
+// The share of a person's front that a ray reaching them from above shows: a
+// body of height h, width w and depth d shows h w cos(a) + w d sin(a) to a
+// ray a below the horizontal, so seen from right above only its depth's share.
+float UserTracker::viewShare(Vec3 point, const Plane& floor) const {
+  const float length = std::sqrt(dot(point, point));
+  if (length <= 0.0f) return 1.0f;
+  const float down = std::clamp(-dot(point, floor.normal) / length, 0.0f, 1.0f);
+  return std::sqrt(1.0f - down * down) + settings_.depthShare * down;
+}
+
 float UserTracker::groundDistanceSquared(Vec3 a, Vec3 b, const Plane* floor) {
   Vec3 d = a - b;
   if (floor == nullptr) return d.x * d.x + d.z * d.z;
@@ -308,7 +318,8 @@ void UserTracker::placeHeads(const std::vector<Component>& components, const Hea
       continue;
     }
     int slot = nearestUser(head.point, hidden(), settings_.reacquireReach, floor);
-    // The head's body, with the bodies right below it: a person's size.
+    // The head's body, with the bodies right below it: a person's size, as
+    // much of it as shows from where the camera sees them.
     const float reach = settings_.bodyReachShare * head.height;
     double area = components[head.component].area;
     for (int32_t c : bodies_) {
@@ -321,7 +332,8 @@ void UserTracker::placeHeads(const std::vector<Component>& components, const Hea
     }
     const Component& top = components[head.component];
     const float minTop = top.atTop || top.atSide ? settings_.minCutPersonTop : settings_.minPersonTop;
-    if (slot < 0 && area >= settings_.minPersonArea && head.height >= minTop && heads.isHeadWide(head)) {
+    const double minArea = settings_.minPersonArea * (floor != nullptr ? viewShare(head.point, *floor) : 1.0f);
+    if (slot < 0 && area >= minArea && head.height >= minTop && heads.isHeadWide(head)) {
       slot = startUser(head.point);
     }
     if (slot < 0) continue;

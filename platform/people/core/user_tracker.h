@@ -30,7 +30,8 @@ constexpr int kMaxUsers = 16;
 using UserMask = uint16_t;
 
 struct TrackerSettings {
-  double minPersonArea = 0.06;     // square metres facing the camera, for a new user
+  double minPersonArea = 0.06;     // square metres facing the camera, for a new user seen level
+  float depthShare = 0.15f;        // of a person's height, how deep their body is
   float minPersonTop = 700.0f;     // millimetres above the floor, for a new user
   float minCutPersonTop = 250.0f;  // the same for one cut by the edge of the picture
   double minPieceArea = 0.002;     // smaller components are noise
@@ -139,6 +140,7 @@ class UserTracker {
   int nearestUser(Vec3 point, UserMask among, float reach, const Plane* floor) const;
   void placeRemaining(const std::vector<Component>& components, const Plane* floor,
                       const HeadFinder* heads);
+  float viewShare(Vec3 point, const Plane& floor) const;
   UserMask hidden() const;
   int startUser(Vec3 position);
 
