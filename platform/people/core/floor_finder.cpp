@@ -332,8 +332,9 @@ float FloorFinder::difference(const Plane& a, const Plane& b) {
 bool FloorFinder::follow() {
   samples_.measure(followed_);
   const int coarse = 2;
-  const int stride = support(coarse) < 3 * minSupport() ? 1 : coarse;
-  const int supportFollowed = support(stride);
+  const int coarseSupport = support(coarse);
+  const int stride = coarseSupport < 3 * minSupport() ? 1 : coarse;
+  const int supportFollowed = stride == coarse ? coarseSupport : support(stride);
   if (supportFollowed < minSupport()) return false;
   bandScale_ = 0.8f * bandScale_ + 0.2f * bandScale(stride);
   PlaneMoments current = moments(samples_, bandScale_, stride);
