@@ -4,6 +4,19 @@
 #include <cmath>
 
 namespace crowdscope::people {
+namespace {
+
+// Rows of the picture above a top that show it is a top, not a cut.
+constexpr int kRowsAboveHead = 2;
+
+// The square of a point's distance from a head along the floor.
+float floorDistanceSquared(const Vec3& point, const Head& head, const FloorAxes& axes) {
+  const float du = dot(point, axes.u) - head.u;
+  const float dv = dot(point, axes.v) - head.v;
+  return du * du + dv * dv;
+}
+
+}  // namespace
 
 StandingPeople::StandingPeople(const Projection& projection, size_t maxRuns, StandingSettings settings)
     : projection_(projection), settings_(settings) {
@@ -20,9 +33,21 @@ void StandingPeople::find(const std::vector<Component>& components, const std::v
   const float maxDepth = 1000.0f * std::sqrt(settings_.headRelief / (settings_.reliefInNoise * settings_.noisePerSquareMetre));
   for (const Head& head : heads.heads()) {
     // A top on a side edge of the picture may be the corner of something
-    // wider. One on its top edge is judged by its shoulders: cut flat, it
-    // does not round off.
-    if (head.height < settings_.minHeight || head.height > settings_.maxHeight || head.cut) continue;
+    // wider, and so may one on something larger than a person that the top
+    // edge cuts (a wall, whose corner seen askew tapers off like a head), or
+    // that both the top and a side edge cut, whose size is not seen. One
+    // on the top edge itself may be anything's, cut there: it is taken on a
+    // body of a person's size with shoulders alone (cut flat, a head does not
+    // round off), not on a piece of wall that noise broke off.
+    const Component& own = components[head.component];
+    const float metres = head.height * 1e-3f;
+    const bool cutAtTop = runs[head.run].row < kRowsAboveHead;
+    if (head.height < settings_.minHeight || head.height > settings_.maxHeight || head.cut ||
+        (own.atTop && (own.atSide || own.width > settings_.maxSpanShare * head.height ||
+                       own.area > settings_.maxAreaShare * metres * metres)) ||
+        (cutAtTop && own.area < settings_.minCutAreaShare * metres * metres)) {
+      continue;
+    }
     // A head is as narrow as a head, and so is everything as high around it
     // (the top of a box, broken up by noise, is not).
     const BodyBelow body = heads.measureBody(head);
@@ -31,7 +56,7 @@ void StandingPeople::find(const std::vector<Component>& components, const std::v
                               hiddenBelow(head, body, runs, depth, axes, floor);
     // Shoulders are told by widths, which the depth noise hardly blurs; the
     // rounding of the head's top by depths, which it does far away.
-    const bool shaped = (head.point.z <= maxDepth && heads.isRound(head)) ||
+    const bool shaped = (head.point.z <= maxDepth && !cutAtTop && heads.isRound(head)) ||
                         body.shoulders >= settings_.minShoulderRatio * crown;
     if (crown < heads.settings().minCrownWidth || crown > heads.settings().maxCrownWidth || !reachesFloor || !shaped ||
         body.shoulders > settings_.maxShoulderWidth) {
@@ -42,39 +67,39 @@ void StandingPeople::find(const std::vector<Component>& components, const std::v
   for (size_t r = 0; r < runs.size(); ++r) personRuns_[r] |= wholeComponents_[runs[r].component];
 }
 
+// Whether a component is no larger than that many people of the head's height.
+bool StandingPeople::personSized(const Component& component, const Head& head, int people) const {
+  const float metres = head.height * 1e-3f;
+  return component.width <= people * settings_.maxWidthShare * head.height &&
+         component.area <= people * settings_.maxAreaShare * metres * metres;
+}
+
 // A person's parts: the component of the head and those right below it, no
 // higher, wider or larger than a person of that height. A head's component
 // larger than the people on it (wider than they stand side by side, or of more
 // area) also holds what they stand before or on, such as the noise of a far
 // floor or the wall they lean on: only its runs within their reach are theirs.
 void StandingPeople::markParts(const Head& head, const HeadFinder& heads, const std::vector<Component>& components,
-                               const std::vector<Run>& runs,
-                               const FloorAxes& axes) {
+                               const std::vector<Run>& runs, const FloorAxes& axes) {
   const float partReach = settings_.partReach * head.height;
-  const float metres = head.height * 1e-3f;
-  const float maxWidth = settings_.maxWidthShare * head.height;
-  const float maxArea = settings_.maxAreaShare * metres * metres;
-  const auto nearHead = [&](const Vec3& point, float reach) {
-    const float du = dot(point, axes.u) - head.u;
-    const float dv = dot(point, axes.v) - head.v;
-    return du * du + dv * dv <= reach * reach;
-  };
   for (size_t c = 0; c < components.size(); ++c) {
     const Component& part = components[c];
     if (static_cast<int32_t>(c) == head.component) continue;
-    if (part.top <= head.height && part.width <= maxWidth && part.area <= maxArea && nearHead(part.centroid(), partReach)) {
+    if (part.top <= head.height && personSized(part, head, 1) &&
+        floorDistanceSquared(part.centroid(), head, axes) <= partReach * partReach) {
       wholeComponents_[c] = 1;
     }
   }
-  const Component& own = components[head.component];
-  const int people = std::max(1, heads.count(head.component));
-  if (own.width <= people * maxWidth && own.area <= people * maxArea) {
+  if (personSized(components[head.component], head, std::max(1, heads.count(head.component)))) {
     wholeComponents_[head.component] = 1;
     return;
   }
   const float bodyReach = settings_.bodyReach * head.height;
   for (size_t r = 0; r < runs.size(); ++r) {
-    if (runs[r].component == head.component && nearHead(runs[r].meanPoint(projection_), bodyReach)) personRuns_[r] = 1;
+    if (runs[r].component == head.component &&
+        floorDistanceSquared(runs[r].meanPoint(projection_), head, axes) <= bodyReach * bodyReach) {
+      personRuns_[r] = 1;
+    }
   }
 }
 
@@ -94,9 +119,9 @@ bool StandingPeople::hiddenBelow(const Head& head, const BodyBelow& body, const 
   int ends = 0;
   for (const Run& run : runs) {
     const Vec3 point = run.meanPoint(projection_);
-    const float du = dot(point, axes.u) - head.u;
-    const float dv = dot(point, axes.v) - head.v;
-    if (du * du + dv * dv > reach * reach || dot(floor.normal, point - floor.point) > bottom) continue;
+    if (floorDistanceSquared(point, head, axes) > reach * reach || dot(floor.normal, point - floor.point) > bottom) {
+      continue;
+    }
     const float z = run.meanDepth();
     const float gap = settings_.hidingGap.at(z);
     const int rows = std::max(1, static_cast<int>(settings_.hidingReach * projection_.focalLength() / z));

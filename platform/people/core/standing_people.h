@@ -52,6 +52,13 @@ struct StandingSettings {
   float partReach = 0.15f;
   float maxWidthShare = 0.5f;
   float maxAreaShare = 0.3f;
+  // A person, their arms held out, is at most this share of H wide (their
+  // span is about their height): a thing that the top of the picture cuts and
+  // that is wider or larger than that is no person.
+  float maxSpanShare = 1.2f;
+  // A body below a head that the top edge of the picture cuts is at least
+  // this share of H squared in square metres large.
+  float minCutAreaShare = 0.1f;
 };
 
 class StandingPeople {
@@ -70,6 +77,7 @@ class StandingPeople {
  private:
   bool hiddenBelow(const Head& head, const BodyBelow& body, const std::vector<Run>& runs, const uint16_t* depth,
                    const FloorAxes& axes, const Plane& floor) const;
+  bool personSized(const Component& component, const Head& head, int people) const;
   void markParts(const Head& head, const HeadFinder& heads, const std::vector<Component>& components,
                  const std::vector<Run>& runs, const FloorAxes& axes);
 
