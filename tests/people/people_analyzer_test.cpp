@@ -189,6 +189,19 @@ TEST_F(Labelling, PeopleWhoMeetSideBySideStaySeparate) {
   EXPECT_GT(coverageOf(2).fraction, 0.8);
 }
 
+// Near the camera a person shows a head: a body without one that appears in
+// the middle of the picture (a pushchair, a trolley, a piece of someone) is
+// nobody new.
+TEST_F(Labelling, AHeadlessBodyAppearingNearbyIsNoNewUser) {
+  analyzeFrames(3);
+  room_.people().push_back({3000, -400, 300, 1000, false});
+  for (int step = 0; step < 20; ++step) {
+    room_.people()[0].across += 40;
+    analyzeFrames(1);
+    ASSERT_EQ(labelsInUse(), (std::set<uint16_t>{0})) << "step " << step;
+  }
+}
+
 TEST_F(Labelling, APersonAtTheEdgeOfThePictureIsLabelled) {
   analyzeFrames(3);
   // About a third of the person is inside the picture, at the left edge.

@@ -19,6 +19,7 @@
 // silhouette; from above, the nearest blobs).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -28,6 +29,18 @@
 #include "vec3.h"
 
 namespace crowdscope::people {
+
+// How far away a head's shape can still be told: where the depth noise
+// (standard deviation of a structured-light sensor: noisePerSquareMetre times
+// the depth in metres squared) is reliefInNoise times smaller than a head's
+// relief. Farther away noise blurs it.
+struct HeadShapeRange {
+  float noisePerSquareMetre = 1.6f;
+  float headRelief = 100.0f;
+  float reliefInNoise = 1.5f;
+
+  float maxDepth() const { return 1000.0f * std::sqrt(headRelief / (reliefInNoise * noisePerSquareMetre)); }
+};
 
 struct HeadSettings {
   float minHeight = 850.0f;    // millimetres above the floor; a child of 0.9 m and up

@@ -1,7 +1,5 @@
 #include "standing_people.h"
 
-#include <cmath>
-
 #include "floor_axes.h"
 
 namespace crowdscope::people {
@@ -15,8 +13,7 @@ void StandingPeople::find(const std::vector<Component>& components, const HeadFi
                           const Plane& floor) {
   person_.assign(components.size(), 0);
   const FloorAxes axes(&floor);
-  // Farther away the sensor's noise blurs the shape of a head.
-  const float maxDepth = 1000.0f * std::sqrt(settings_.headRelief / (settings_.reliefInNoise * settings_.noisePerSquareMetre));
+  const float maxDepth = settings_.shapeRange.maxDepth();
   for (const Head& head : heads.heads()) {
     // A top on the edge of the picture may be the corner of something wider,
     // and one on its top edge is no top at all.

@@ -18,12 +18,7 @@ namespace crowdscope::people {
 
 struct StandingSettings {
   float minHeight = 850.0f;      // millimetres above the floor, of the head
-  // The shape is told only where the depth noise (standard deviation of a
-  // structured-light sensor: noisePerSquareMetre times the depth in metres
-  // squared) is reliefInNoise times smaller than a head's relief.
-  float noisePerSquareMetre = 1.6f;
-  float headRelief = 100.0f;
-  float reliefInNoise = 1.5f;
+  HeadShapeRange shapeRange;     // where a head's shape can be told
   float maxHeight = 2400.0f;
   // Below a head of height H the body reaches down to footShare * H (or to the
   // bottom of the picture).
