@@ -2,10 +2,11 @@
 
 #include <ip/IpEndpointName.h>
 #include <ip/UdpSocket.h>
-#include <osc/OscOutboundPacketStream.h>
 
 #include <cstdio>
 #include <stdexcept>
+
+#include "osc_bundle.h"
 
 ofxOscSender::ofxOscSender() = default;
 ofxOscSender::~ofxOscSender() = default;
@@ -26,21 +27,10 @@ void ofxOscSender::setup(const std::string& host, int port) {
 void ofxOscSender::sendMessage(const ofxOscMessage& message) {
   if (!socket_) return;
   char buffer[kPacketBufferSize];
-  osc::OutboundPacketStream packet(buffer, sizeof buffer);
-  try {
-    packet << osc::BeginBundleImmediate << osc::BeginMessage(message.getAddress().c_str());
-    for (const ofxOscMessage::Argument& argument : message.arguments()) {
-      if (argument.tag == 'i') {
-        packet << static_cast<osc::int32>(argument.intValue);
-      } else {
-        packet << argument.floatValue;
-      }
-    }
-    packet << osc::EndMessage << osc::EndBundle;
-  } catch (const osc::Exception& error) {
-    std::printf("ofxOscSender: message to %s not sent: %s\n", message.getAddress().c_str(),
-                error.what());
+  const std::size_t size = writeImmediateBundle(message, buffer, sizeof buffer);
+  if (size == 0) {
+    std::printf("ofxOscSender: message to %s not sent: out of buffer memory\n", message.getAddress().c_str());
     return;
   }
-  socket_->Send(packet.Data(), packet.Size());
+  socket_->Send(buffer, size);
 }

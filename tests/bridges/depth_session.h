@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "openni_wait.h"
 #include "private_registry.h"
 #include "standard_error_file.h"
 
@@ -26,7 +27,7 @@ class DepthSession {
   std::string errors() const { return errors_.text(); }
 
   XnStatus start() { return xnStartGeneratingAll(context_); }
-  XnStatus waitForFrame() { return xnWaitOneUpdateAll(context_, depth_); }
+  XnStatus waitForFrame() { return crowdscope::testing::waitOneUpdateAll(context_, depth_); }
   XnNodeHandle depth() const { return depth_; }
 
  private:

@@ -126,7 +126,8 @@ TEST_F(EvaluateCommand, StopsCleanlyWhenInterrupted) {
   while (fs::is_empty(temporary_) && std::chrono::steady_clock::now() - started < std::chrono::seconds(30)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Into the scene's frames, past registering its modules.
+  std::this_thread::sleep_for(testing::patience(std::chrono::milliseconds(500)));
   kill(run->pid(), SIGINT);
   EXPECT_EQ(exitStatus(*run), 130) << run->errors();
   EXPECT_NE(run->errors().find("crowdscope-evaluate: interrupted\n"), std::string::npos) << run->errors();

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "emulation.h"
 #include "evaluation.h"
 
 namespace crowdscope::evaluate {
@@ -58,32 +61,43 @@ TEST_P(SceneEvaluation, MeetsItsLimits) {
   EXPECT_LE(report.maxFloorOffset, kMaxFloorOffset);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scenes, SceneEvaluation,
-    ::testing::Values(SceneLimits{"platform/simcam/scenes/default.yaml", 900, 0.982, 0, 5, 1},
-                      SceneLimits{"platform/simcam/scenes/crowd_16.yaml", 600, 0.970, 9, 48, 3},
-                      SceneLimits{"platform/simcam/scenes/side_by_side_and_crossing.yaml", 600, 0.991, 0, 0, 0},
-                      SceneLimits{"platform/simcam/scenes/standing_minute.yaml", 1800, 0.999, 0, 0, 0},
-                      SceneLimits{"platform/simcam/scenes/empty_room_noise.yaml", 1800, 1.0, 0, 0, 0},
-                      SceneLimits{"platform/simcam/scenes/high_steep_camera.yaml", 600, 0.981, 0, 0, 2},
-                      SceneLimits{"platform/simcam/scenes/low_tilted_camera.yaml", 600, 0.991, 0, 0, 0},
-                      SceneLimits{"platform/simcam/scenes/floor_hidden.yaml", 600, 0.999, 0, 0, 0}),
-    sceneName);
+const SceneLimits kScenes[] = {
+    {"platform/simcam/scenes/default.yaml", 900, 0.982, 0, 5, 1},
+    {"platform/simcam/scenes/crowd_16.yaml", 600, 0.970, 9, 48, 3},
+    {"platform/simcam/scenes/side_by_side_and_crossing.yaml", 600, 0.991, 0, 0, 0},
+    {"platform/simcam/scenes/standing_minute.yaml", 1800, 0.999, 0, 0, 0},
+    {"platform/simcam/scenes/empty_room_noise.yaml", 1800, 1.0, 0, 0, 0},
+    {"platform/simcam/scenes/high_steep_camera.yaml", 600, 0.981, 0, 0, 2},
+    {"platform/simcam/scenes/low_tilted_camera.yaml", 600, 0.991, 0, 0, 0},
+    {"platform/simcam/scenes/floor_hidden.yaml", 600, 0.999, 0, 0, 0},
+};
 
 // Situations of their own (tools/evaluate/scenes/situations), each isolating
 // one way in which people are hard to tell apart or to keep.
-INSTANTIATE_TEST_SUITE_P(
-    Situations, SceneEvaluation,
-    ::testing::Values(
-        SceneLimits{"tools/evaluate/scenes/situations/adults_close_at_start.yaml", 0, 0.998, 0, 0, 0},
-        SceneLimits{"tools/evaluate/scenes/situations/broad_people.yaml", 0, 0.799, 11, 112, 4},
-        SceneLimits{"tools/evaluate/scenes/situations/child_beside_adult_walking.yaml", 0, 0.969, 4, 5, 4},
-        SceneLimits{"tools/evaluate/scenes/situations/children_passing_adults.yaml", 0, 0.994, 0, 0, 1},
-        SceneLimits{"tools/evaluate/scenes/situations/children_standing_at_start.yaml", 0, 0.998, 0, 0, 0},
-        SceneLimits{"tools/evaluate/scenes/situations/furniture_person_sized.yaml", 0, 0.994, 0, 0, 0},
-        SceneLimits{"tools/evaluate/scenes/situations/group_entering_together.yaml", 0, 0.920, 3, 6, 0},
-        SceneLimits{"tools/evaluate/scenes/situations/hidden_behind_another.yaml", 0, 0.970, 0, 31, 2}),
-    sceneName);
+const SceneLimits kSituations[] = {
+    {"tools/evaluate/scenes/situations/adults_close_at_start.yaml", 0, 0.998, 0, 0, 0},
+    {"tools/evaluate/scenes/situations/broad_people.yaml", 0, 0.799, 11, 112, 4},
+    {"tools/evaluate/scenes/situations/child_beside_adult_walking.yaml", 0, 0.969, 4, 5, 4},
+    {"tools/evaluate/scenes/situations/children_passing_adults.yaml", 0, 0.994, 0, 0, 1},
+    {"tools/evaluate/scenes/situations/children_standing_at_start.yaml", 0, 0.998, 0, 0, 0},
+    {"tools/evaluate/scenes/situations/furniture_person_sized.yaml", 0, 0.994, 0, 0, 0},
+    {"tools/evaluate/scenes/situations/group_entering_together.yaml", 0, 0.920, 3, 6, 0},
+    {"tools/evaluate/scenes/situations/hidden_behind_another.yaml", 0, 0.970, 0, 31, 2},
+};
+
+// All of them natively; under emulation, where a scene takes minutes, those
+// at the given places alone.
+template <std::size_t count>
+std::vector<SceneLimits> evaluated(const SceneLimits (&all)[count], std::vector<std::size_t> underEmulation) {
+  if (!testing::kUnderEmulation) return {std::begin(all), std::end(all)};
+  std::vector<SceneLimits> sample;
+  for (std::size_t index : underEmulation) sample.push_back(all[index]);
+  return sample;
+}
+
+// Under emulation the crowd, the crossing pair and a group entering together.
+INSTANTIATE_TEST_SUITE_P(Scenes, SceneEvaluation, ::testing::ValuesIn(evaluated(kScenes, {1, 2})), sceneName);
+INSTANTIATE_TEST_SUITE_P(Situations, SceneEvaluation, ::testing::ValuesIn(evaluated(kSituations, {6})), sceneName);
 
 // Someone stepping in just behind a person who walks a small loop: where their
 // legs meet in depth, the two make one body, which the one in front would

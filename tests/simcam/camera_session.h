@@ -8,6 +8,7 @@
 #include <string>
 
 #include "case_name.h"
+#include "openni_wait.h"
 #include "private_registry.h"
 #include "temporary_folder.h"
 
@@ -33,7 +34,7 @@ class CameraSession {
   const std::string& errorOutput() const { return errorOutput_; }
 
   XnStatus start() { return xnStartGeneratingAll(context_); }
-  XnStatus waitForFrame() { return xnWaitOneUpdateAll(context_, depth_); }
+  XnStatus waitForFrame() { return crowdscope::testing::waitOneUpdateAll(context_, depth_); }
 
   XnContext* context() const { return context_; }
   XnNodeHandle depth() const { return depth_; }

@@ -31,7 +31,8 @@ TEST_P(InjectedFaults, GiveTheirStatusFromTheWait) {
   int n = 0;
   for (const Wait& expected : GetParam().waits) {
     SCOPED_TRACE("wait " + std::to_string(++n));
-    const XnStatus status = camera.waitForFrame();
+    // OpenNI's own wait, whose time-out a stall shows, also under emulation.
+    const XnStatus status = xnWaitOneUpdateAll(camera.context(), camera.depth());
     EXPECT_EQ(status, expected.status) << statusText(status);
     EXPECT_EQ(xnGetFrameID(camera.depth()), expected.frameId);
     EXPECT_EQ(xnGetTimestamp(camera.depth()), expected.timestamp);

@@ -43,7 +43,7 @@ void openAndShutDown(int frames) {
   XnNodeHandle depth = nullptr;
   ASSERT_EQ(xnCreateDepthGenerator(context, &depth, nullptr, nullptr), XN_STATUS_OK);
   ASSERT_EQ(xnStartGeneratingAll(context), XN_STATUS_OK);
-  for (int n = 0; n < frames; ++n) ASSERT_EQ(xnWaitOneUpdateAll(context, depth), XN_STATUS_OK);
+  for (int n = 0; n < frames; ++n) ASSERT_EQ(crowdscope::testing::waitOneUpdateAll(context, depth), XN_STATUS_OK);
   shutDown(context);
 }
 

@@ -74,7 +74,9 @@ TEST(MovingObjects, ReadingsOfObjectsThatMovedAreFlaggedWithTheirNumber) {
     for (int p = 0; p < kPixels; ++p) flagged += expected[p] != 0;
     EXPECT_EQ(frame.objectIds, expected);
     EXPECT_EQ(frame.movedPixels, flagged);
-    if (!c.moved.empty()) EXPECT_GT(flagged, 3000u);
+    if (!c.moved.empty()) {
+      EXPECT_GT(flagged, 3000u);
+    }
   }
   // Swung open, the door shows where the wall did, and is flagged.
   const Frame open = at(scene, 4.5);

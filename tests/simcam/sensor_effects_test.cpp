@@ -148,7 +148,9 @@ TEST(Sunlight, BlindsItsPatchOfFloorForItsTime) {
     std::vector<bool> blind(kPixels);
     for (int p = 0; p < kPixels; ++p) blind[p] = t > 1 && t < 2 && room.sunlit[p] && reference.personIds[p] == 0;
     const int blindPixels = expectBlindExactlyWhere(frame, reference, blind);
-    if (t > 1 && t < 2) EXPECT_GT(blindPixels, 5000);
+    if (t > 1 && t < 2) {
+      EXPECT_GT(blindPixels, 5000);
+    }
   }
 }
 

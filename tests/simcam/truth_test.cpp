@@ -229,8 +229,12 @@ TEST(GroundTruth, MarksTheReadingsOfAMovedObject) {
       ASSERT_NE(depth[p], 0) << "a mark without a reading";
     }
     EXPECT_EQ(truth.frames.at(id).movedPixels, marked);
-    if (id <= 3) EXPECT_EQ(marked, 0u) << "before the push";
-    if (id >= 6) EXPECT_GT(marked, 3000u) << "after it";
+    if (id <= 3) {
+      EXPECT_EQ(marked, 0u) << "before the push";
+    }
+    if (id >= 6) {
+      EXPECT_GT(marked, 3000u) << "after it";
+    }
   }
 }
 

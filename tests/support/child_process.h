@@ -39,7 +39,8 @@ class ChildProcess {
   std::string folder_;
 };
 
-// Polls the condition every 20 ms until it holds or the time-out passes.
+// Polls the condition every 20 ms until it holds or the time-out passes (the
+// longer under emulation, see emulation.h).
 template <typename Condition>
 bool waitUntil(std::chrono::milliseconds timeout, Condition&& condition);
 
@@ -47,9 +48,11 @@ bool waitUntil(std::chrono::milliseconds timeout, Condition&& condition);
 
 #include <thread>
 
+#include "emulation.h"
+
 template <typename Condition>
 bool crowdscope::testing::waitUntil(std::chrono::milliseconds timeout, Condition&& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const auto deadline = std::chrono::steady_clock::now() + patience(timeout);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -8,6 +8,8 @@
 
 #include <stdexcept>
 
+#include "emulation.h"
+
 namespace crowdscope::testing {
 
 UdpReceiver::UdpReceiver() : socket_(socket(AF_INET, SOCK_DGRAM, 0)) {
@@ -32,7 +34,7 @@ UdpReceiver::~UdpReceiver() { close(socket_); }
 
 std::optional<Datagram> UdpReceiver::receive(std::chrono::milliseconds timeout) {
   pollfd ready{socket_, POLLIN, 0};
-  if (poll(&ready, 1, static_cast<int>(timeout.count())) != 1) return std::nullopt;
+  if (poll(&ready, 1, static_cast<int>(patience(timeout).count())) != 1) return std::nullopt;
   Datagram datagram(65536);
   const ssize_t size = recv(socket_, datagram.data(), datagram.size(), 0);
   if (size < 0) return std::nullopt;

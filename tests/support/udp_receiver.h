@@ -25,7 +25,8 @@ class UdpReceiver {
   int port() const { return port_; }
   std::string portText() const { return std::to_string(port_); }
 
-  // The next datagram, or nothing when none arrives within the time-out.
+  // The next datagram, or nothing when none arrives within the time-out (the
+  // longer under emulation, see emulation.h).
   std::optional<Datagram> receive(std::chrono::milliseconds timeout);
 
  private:

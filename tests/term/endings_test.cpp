@@ -26,6 +26,7 @@ using crowdscope::testing::DatagramCollector;
 using crowdscope::testing::Modules;
 using crowdscope::testing::PrivateRegistry;
 using crowdscope::testing::ProcessOptions;
+using crowdscope::testing::patience;
 using crowdscope::testing::StandardOutput;
 using crowdscope::testing::TerminalProcess;
 using crowdscope::testing::read_scene;
@@ -114,7 +115,7 @@ TEST_F(Endings, ReaderThatStopsReadingDoesNotStopTheTracking) {
   // A tracker that waits on the pipe sends nothing at all meanwhile; one that
   // does not sends what its pace allows (fewer frames in a sanitizer build).
   const size_t before = receiver.count();
-  std::this_thread::sleep_for(2s);
+  std::this_thread::sleep_for(patience(2s));
   EXPECT_GT(receiver.count() - before, 10u) << "the tracking waited on the pipe";
 
   tracker.signal(SIGINT);

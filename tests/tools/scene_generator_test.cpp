@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "emulation.h"
 #include "kinds.h"
 #include "simcam/pinhole.h"
 #include "simcam/renderer.h"
@@ -65,8 +66,11 @@ TEST(SceneGenerator, TheSameKindAndNumberGiveTheSameSceneAndAnotherNumberAnother
 
 TEST(SceneGenerator, TheCorpusIsWhatTheGeneratorWritesFromItsList) {
   std::set<std::string> listed;
+  // Every tenth scene under emulation.
+  const std::size_t step = crowdscope::testing::kUnderEmulation ? 10 : 1;
   for (const Listed& entry : corpusList()) {
     listed.insert(entry.file());
+    if ((listed.size() - 1) % step != 0) continue;
     EXPECT_EQ(readFile(fs::path(CROWDSCOPE_CORPUS) / entry.file()), generateScene(entry.kind, entry.number))
         << entry.file() << " is not what the generator writes now: run scripts/generate-corpus";
   }
@@ -274,9 +278,12 @@ void checkScene(const fs::path& path) {
 class CorpusScenes : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CorpusScenes, AreSoundRenderAndWriteTheirTruth) {
+  // The first scene of the kind alone under emulation.
+  const int most = crowdscope::testing::kUnderEmulation ? 1 : 1000000;
   int checked = 0;
   for (const Listed& entry : corpusList()) {
     if (entry.kind != GetParam()) continue;
+    if (checked == most) break;
     checkScene(fs::path(CROWDSCOPE_CORPUS) / entry.file());
     ++checked;
   }

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "openni_wait.h"
 #include "private_registry.h"
 
 namespace crowdscope::evaluate {
@@ -43,7 +44,7 @@ class OpenNiSession {
 
   // The first bring-up step that failed, or XN_STATUS_OK.
   XnStatus status() const { return status_; }
-  XnStatus waitForFrame() { return xnWaitOneUpdateAll(context_, depth_); }
+  XnStatus waitForFrame() { return crowdscope::testing::waitOneUpdateAll(context_, depth_); }
 
   XnContext* context() const { return context_; }
   XnNodeHandle depth() const { return depth_; }
