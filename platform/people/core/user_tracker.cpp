@@ -267,9 +267,9 @@ int UserTracker::nearestUser(Vec3 point, UserMask among, float reach, const Plan
 // Then the bodies without a head, largest first: one beside a user is more of
 // that user (the legs of someone whose body came first); else a hidden user
 // come back, or, if it is a person's size where a head may not show, someone
-// new (stepping into view at the edge of the picture, or far away, where
-// noise blurs the shape of a head; nearer, a headless body is a pushchair or
-// a piece of someone).
+// new (stepping into view at an edge of the picture, from the side or from
+// behind the camera, or far away, where noise blurs the shape of a head;
+// elsewhere a headless body is a pushchair or a piece of someone).
 void UserTracker::placeRemaining(const std::vector<Component>& components, const Plane* floor,
                                  const HeadFinder* heads) {
   if (heads != nullptr) placeHeads(components, *heads, floor);
@@ -285,6 +285,7 @@ void UserTracker::placeRemaining(const std::vector<Component>& components, const
     }
     int slot = nearestUser(place, hidden(), settings_.reacquireReach, floor);
     const bool headMayHide = heads == nullptr || components[c].atSide || components[c].atTop ||
+                             components[c].atBottom ||
                              place.z > settings_.shapeRange.maxDepth();
     if (slot < 0 && headMayHide && isPerson(components[c], floor)) slot = startUser(place);
     if (slot < 0) continue;

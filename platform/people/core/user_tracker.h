@@ -51,7 +51,7 @@ struct TrackerSettings {
   float insideShare = 0.8f;        // of a body's half width: a user predicted within shares it
   int framesToForget = 30;         // unseen frames before a number is given up
   // A body without a head is someone new only where a head may not show:
-  // cut by the edge of the picture, or farther than a head's shape is told.
+  // cut by an edge of the picture, or farther than a head's shape is told.
   HeadShapeRange shapeRange;
 };
 
