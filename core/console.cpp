@@ -12,6 +12,13 @@ namespace {
 
 bool readerGone = false;
 
+// What standard output reports now, without waiting: room to write, an error
+// (its reader has gone), a hang-up.
+short outputEvents() {
+  pollfd output{STDOUT_FILENO, POLLOUT, 0};
+  return poll(&output, 1, 0) == 1 ? output.revents : 0;
+}
+
 }  // namespace
 
 void keep_standard_descriptors_open() {
@@ -25,8 +32,7 @@ void keep_standard_descriptors_open() {
 bool print_if_ready(const char* format, ...) {
   // A pipe or terminal that reports room takes a short line without blocking;
   // one whose reader has gone reports an error, which the write then shows.
-  pollfd output{STDOUT_FILENO, POLLOUT, 0};
-  if (poll(&output, 1, 0) != 1 || (output.revents & (POLLOUT | POLLERR)) == 0) return false;
+  if ((outputEvents() & (POLLOUT | POLLERR)) == 0) return false;
   std::va_list arguments;
   va_start(arguments, format);
   std::vprintf(format, arguments);
@@ -38,7 +44,4 @@ bool print_if_ready(const char* format, ...) {
 
 bool output_closed() { return readerGone; }
 
-bool output_reader_gone() {
-  pollfd output{STDOUT_FILENO, POLLOUT, 0};
-  return poll(&output, 1, 0) == 1 && (output.revents & (POLLERR | POLLHUP)) != 0;
-}
+bool output_reader_gone() { return (outputEvents() & (POLLERR | POLLHUP)) != 0; }

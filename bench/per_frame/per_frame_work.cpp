@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -59,10 +58,7 @@ crowdscope::people::FieldOfView fieldOfView() {
 }
 
 int record(const std::string& file) {
-  std::ifstream sceneFile(CROWDSCOPE_CROWD_SCENE);
-  std::stringstream sceneText;
-  sceneText << sceneFile.rdbuf();
-  crowdscope::simcam::Renderer renderer(crowdscope::simcam::parseScene(sceneText.str(), CROWDSCOPE_CROWD_SCENE));
+  crowdscope::simcam::Renderer renderer(crowdscope::simcam::loadSceneFile(CROWDSCOPE_CROWD_SCENE));
   Recording recording;
   crowdscope::simcam::Frame frame;
   for (int i = 0; i < kFrames; ++i) {

@@ -6,8 +6,11 @@ namespace {
 
 bool hasAvx2() {
 #ifdef CROWDSCOPE_AVX2_TARGET
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
+  static const bool supported = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return supported;
 #else
   return false;
 #endif

@@ -24,8 +24,6 @@ class ThrowawayRoot {
   ThrowawayRoot(const ThrowawayRoot&) = delete;
   ThrowawayRoot& operator=(const ThrowawayRoot&) = delete;
 
-  // Where the root lies, seen from this process.
-  const std::string& path() const { return root_; }
   // A path inside the root, seen from this process.
   std::string at(const std::string& inside) const { return root_ + inside; }
 

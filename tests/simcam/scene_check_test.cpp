@@ -168,6 +168,10 @@ INSTANTIATE_TEST_SUITE_P(
         LengthCase{"ABoxPushedAfterEveryoneLeft",
                    "objects: [{kind: box, size: [0.5, 0.5, 0.9], at: [1, 4], moves: [{time: 6}, {time: 9, at: [2, 4]}]}]\n"
                    "people: [{leave: 5, path: [[0, 3]]}]\n", 13},
+        LengthCase{"SunlightToItsEnd", "people: [{leave: 5, path: [[0, 3]]}]\n"
+                                       "sunlight: [{from: [-1, 3], to: [1, 4], start: 2, end: 9}]\n", 10},
+        LengthCase{"SunlightWithoutAnEnd", "people: [{leave: 5, path: [[0, 3]]}]\n"
+                                           "sunlight: [{from: [-1, 3], to: [1, 4], start: 4}]\n", 8},
         LengthCase{"NobodyIn", "walls: [{from: [-4, 6.5], to: [4, 6.5]}]\n", kOpenSceneSeconds},
         LengthCase{"WalkingRoundForEver", "people: [{repeat: true, path: [[0, 2], [0, 4]]}]\n",
                    kOpenSceneSeconds},

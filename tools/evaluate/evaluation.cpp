@@ -72,7 +72,8 @@ pictures::DepthScale depthScale(const simcam::Scene& scene) {
 
 // The ground truth of a run: files of the evaluation's own, given back to the
 // file system as they are read, or files to leave as they are (kept, or
-// beside a recording). No object map: the truth tells of no moved objects.
+// beside a recording). Without an object map (a recording's truth) no moved
+// objects are told.
 struct TruthFiles {
   std::string truth;
   std::string personMap;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "plan_values.h"
+#include "simcam/geometry.h"
 #include "simcam/pinhole.h"
 #include "simcam/scene_check.h"
 #include "simcam/scene_queries.h"
@@ -13,7 +14,7 @@ namespace crowdscope::scenes {
 
 namespace {
 
-constexpr float kRadiansPerDegree = 3.14159265f / 180.0f;
+using simcam::kRadiansPerDegree;
 
 // Points along the outline of a box's footprint, no farther apart than 0.2 m;
 // the box turns as the renderer turns it (clockwise seen from above).

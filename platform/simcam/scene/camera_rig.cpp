@@ -4,7 +4,6 @@ namespace crowdscope::simcam {
 
 namespace {
 
-constexpr float kRadiansPerDegree = 3.14159265358979f / 180.0f;
 
 // Roll about the optical axis first, then tilt downwards about the camera's x
 // axis, then pan about the vertical.

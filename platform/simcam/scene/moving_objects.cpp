@@ -11,7 +11,6 @@ namespace crowdscope::simcam {
 
 namespace {
 
-constexpr float kRadiansPerDegree = 3.14159265358979f / 180.0f;
 constexpr float kDoorThickness = 0.04f;  // metres
 constexpr float kCurtainThickness = 0.02f;
 constexpr int kCurtainFolds = 8;

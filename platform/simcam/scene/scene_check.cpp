@@ -9,12 +9,11 @@
 #include "carried.h"
 #include "moving_objects.h"
 #include "person_motion.h"
+#include "simcam/geometry.h"
 #include "simcam/pinhole.h"
 
 namespace crowdscope::simcam {
 namespace {
-
-constexpr float kRadiansPerDegree = 3.14159265f / 180.0f;
 
 float distance(FloorPoint a, FloorPoint b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
@@ -176,10 +175,17 @@ double sceneLength(const Scene& scene) {
     }
   }
   for (const TimeSpan& span : scene.faults.floorHidden) last = std::max(last, span.to);
-  for (const Sunlight& sun : scene.sunlight) last = std::max(last, sun.time.to);
   // After a bump, or a change of the room, the floor and the room are to be
   // found anew, which may take a tracker up to kSettleSeconds.
   const auto changes = [&](double time) { last = std::max(last, time + kSettleSeconds); };
+  // A sunlight that never ends has no end to wait for: it changes the room once.
+  for (const Sunlight& sun : scene.sunlight) {
+    if (sun.time.to < kForever) {
+      last = std::max(last, sun.time.to);
+    } else {
+      changes(sun.time.from);
+    }
+  }
   for (const CameraBump& bump : scene.cameraBumps) changes(bump.time);
   for (const MovingObject& object : scene.objects) {
     changes(object.enter);

@@ -21,7 +21,6 @@ namespace crowdscope::simcam {
 
 namespace {
 
-constexpr double kForever = 1e300;  // seconds: a sunlight without an end
 
 // Checks a YAML tree against the scene format and fills a Scene, naming the key
 // path and line of the first thing wrong.

@@ -7,7 +7,6 @@ namespace crowdscope::simcam {
 
 namespace {
 
-constexpr float kRadiansPerDegree = 3.14159265358979f / 180.0f;
 
 Vec3 dividedBy(Vec3 v, float s) { return {v.x / s, v.y / s, v.z / s}; }
 

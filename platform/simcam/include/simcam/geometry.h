@@ -5,6 +5,8 @@
 
 namespace crowdscope::simcam {
 
+constexpr float kRadiansPerDegree = 3.14159265358979f / 180.0f;
+
 struct Vec3 {
   float x = 0, y = 0, z = 0;
 };

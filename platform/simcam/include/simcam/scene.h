@@ -197,6 +197,7 @@ struct Sunlight {
   FloorPoint from, to;
   TimeSpan time;
 };
+constexpr double kForever = 1e300;  // seconds: the end of a sunlight without one
 constexpr std::size_t kMaxSunlight = 8;  // in a scene
 
 // Updates of frames first..last (frame ids) fail with `status`; those frames are lost.
