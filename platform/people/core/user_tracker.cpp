@@ -286,7 +286,7 @@ void UserTracker::placeRemaining(const std::vector<Component>& components, const
     int slot = nearestUser(place, hidden(), settings_.reacquireReach, floor);
     const bool headMayHide = heads == nullptr || components[c].atSide || components[c].atTop ||
                              components[c].atBottom ||
-                             place.z > settings_.shapeRange.maxDepth();
+                             place.z > settings_.shapeRange.maxDepth() || heads->mayHideHead(c);
     if (slot < 0 && headMayHide && isPerson(components[c], floor)) slot = startUser(place);
     if (slot < 0) continue;
     owners_[c] = bit(slot);
@@ -325,7 +325,8 @@ void UserTracker::placeHeads(const std::vector<Component>& components, const Hea
     }
     const Component& top = components[head.component];
     const float minTop = top.atTop || top.atSide ? settings_.minCutPersonTop : settings_.minPersonTop;
-    if (slot < 0 && area >= settings_.minPersonArea && head.height >= minTop && heads.isHeadWide(head)) {
+    if (slot < 0 && area >= settings_.minPersonArea && head.height >= minTop &&
+        (heads.isHeadWide(head) || head.occluded)) {
       slot = startUser(head.point);
     }
     if (slot < 0) continue;
