@@ -51,9 +51,11 @@ void PeopleAnalyzer::findStandingPeople(const uint16_t* depth, const Plane& floo
   segmenter_.segmentAboveFloor(depth, floor);
   const std::vector<Component>& components = segmenter_.components();
   heads_.find(depth, segmenter_.runs(), segmenter_.links(), components.size(), floor);
-  standing_.find(components, heads_, floor);
-  for (const Run& run : segmenter_.runs()) {
-    if (standing_.personComponents()[run.component] == 0) continue;
+  standing_.find(components, segmenter_.runs(), depth, heads_, floor);
+  const std::vector<Run>& runs = segmenter_.runs();
+  for (size_t r = 0; r < runs.size(); ++r) {
+    if (standing_.personRuns()[r] == 0) continue;
+    const Run& run = runs[r];
     const size_t rowStart = static_cast<size_t>(run.row) * projection_.width();
     for (size_t pixel = rowStart + run.begin; pixel < rowStart + run.end; ++pixel) {
       background_.markHiding(pixel, depth[pixel]);
