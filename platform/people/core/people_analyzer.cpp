@@ -1,5 +1,7 @@
 #include "people_analyzer.h"
 
+#include "floor_axes.h"
+
 namespace crowdscope::people {
 
 PeopleAnalyzer::PeopleAnalyzer(int width, int height, FieldOfView fov, AnalyzerSettings settings)
@@ -47,16 +49,34 @@ void PeopleAnalyzer::relearnBackground(const uint16_t* depth) {
   }
 }
 
+// A person standing there often touches what stands beside them (a counter,
+// a shelf, a wall at their back), and makes one component with it. Only what
+// lies within a body's reach of their head along the floor is theirs: the rest
+// is the room, which would otherwise stay foreground, and a user, for good.
 void PeopleAnalyzer::findStandingPeople(const uint16_t* depth, const Plane& floor) {
   segmenter_.segmentAboveFloor(depth, floor);
   const std::vector<Component>& components = segmenter_.components();
   heads_.find(depth, segmenter_.runs(), segmenter_.links(), components.size(), floor);
   standing_.find(components, heads_, floor);
+  const FloorAxes axes(&floor);
+  const float bodyReach = heads_.settings().bodyReach;
+  const auto withinABody = [&](Vec3 point) {
+    const float u = dot(point, axes.u);
+    const float v = dot(point, axes.v);
+    for (const Head& head : standing_.people()) {
+      const float reach = bodyReach * head.height;
+      if ((u - head.u) * (u - head.u) + (v - head.v) * (v - head.v) <= reach * reach) return true;
+    }
+    return false;
+  };
   for (const Run& run : segmenter_.runs()) {
     if (standing_.personComponents()[run.component] == 0) continue;
     const size_t rowStart = static_cast<size_t>(run.row) * projection_.width();
-    for (size_t pixel = rowStart + run.begin; pixel < rowStart + run.end; ++pixel) {
-      background_.markHiding(pixel, depth[pixel]);
+    for (int column = run.begin; column < run.end; ++column) {
+      const size_t pixel = rowStart + column;
+      if (withinABody(projection_.realWorld(column, run.row, depth[pixel]))) {
+        background_.markHiding(pixel, depth[pixel]);
+      }
     }
   }
 }

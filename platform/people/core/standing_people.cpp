@@ -9,11 +9,13 @@ namespace crowdscope::people {
 StandingPeople::StandingPeople(const Projection& projection, size_t maxComponents, StandingSettings settings)
     : projection_(projection), settings_(settings) {
   person_.reserve(maxComponents);
+  people_.reserve(maxComponents);
 }
 
 void StandingPeople::find(const std::vector<Component>& components, const HeadFinder& heads,
                           const Plane& floor) {
   person_.assign(components.size(), 0);
+  people_.clear();
   const FloorAxes axes(&floor);
   // Farther away the sensor's noise blurs the shape of a head.
   const float maxDepth = 1000.0f * std::sqrt(settings_.headRelief / (settings_.reliefInNoise * settings_.noisePerSquareMetre));
@@ -34,6 +36,7 @@ void StandingPeople::find(const std::vector<Component>& components, const HeadFi
         body.shoulders > settings_.maxShoulderWidth) {
       continue;
     }
+    people_.push_back(head);
     // A person's parts: the component of the head and those right below it,
     // no higher, wider or larger than a person of that height.
     const float reach = settings_.partReach * head.height;

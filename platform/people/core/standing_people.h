@@ -50,11 +50,14 @@ class StandingPeople {
 
   // Per component: whether it is (part of) a person standing there.
   const std::vector<uint8_t>& personComponents() const { return person_; }
+  // The heads of the people found.
+  const std::vector<Head>& people() const { return people_; }
 
  private:
   const Projection& projection_;
   StandingSettings settings_;
   std::vector<uint8_t> person_;
+  std::vector<Head> people_;
 };
 
 }  // namespace crowdscope::people
