@@ -3,13 +3,13 @@
 //
 //   crowdscope [host [port [frame rate]]]     defaults: localhost 7770 15
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "command_line.h"
 #include "core/console.h"
+#include "core/end_signals.h"
 #include "core/osc_target.h"
 #include "ofAppRunner.h"
 #include "testApp.h"
@@ -21,10 +21,12 @@ int main(int argc, char** argv) {
   // Each line reaches a pipe or a log as soon as it is printed, even when the
   // process is ended by a signal.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  // Standard output is the window's log, not its face: a reader that goes away
-  // (a log's reader restarted, `| head`) must not take the installation's
-  // window and messages down with it. The writes then fail and are dropped.
-  std::signal(SIGPIPE, SIG_IGN);
+  // SIGINT, SIGTERM and SIGHUP end the window as closing it does (testApp::update).
+  // SIGPIPE is ignored with them: standard output is the window's log, not its
+  // face, and a reader that goes away (a log's reader restarted, `| head`) must
+  // not take the installation's window and messages down with it. The writes
+  // then fail and are dropped.
+  install_end_handlers("crowdscope");
   const CommandLine line = read_command_line(argc, argv);
   const std::string refusal = check_osc_target(line.host.c_str(), line.portText.c_str());
   if (!refusal.empty()) {

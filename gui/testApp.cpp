@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/console.h"
+#include "core/end_signals.h"
 #include "ofAppRunner.h"
 #include "ofGraphics.h"
 #include "ofUtils.h"
@@ -30,6 +31,13 @@ void testApp::setup() {
 }
 
 void testApp::update() {
+  if (const int signalNumber = end_signal()) {
+    // The loop ends at its next turn, and the exit hook shuts the sensor down.
+    begin_shutdown();
+    std::printf("Caught %s - terminating.\n", signal_name(signalNumber));
+    ofExit();
+    return;
+  }
   FrameMaps maps;
   if (analyse_frame(nodes, TimestampSource::DepthGenerator, frame, &maps)) process_frame(maps);
   const std::string news = target.resolver().news();

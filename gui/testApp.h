@@ -27,7 +27,8 @@ class testApp : public ofBaseApp {
   void setup() override;
   // Waits for the sensor's next frame and, when it is analysed, processes it;
   // then prints what the OSC target has to say, and says once on standard
-  // error when standard output's reader has gone.
+  // error when standard output's reader has gone. After an end signal, says so
+  // and ends the application instead.
   void update() override;
   // An analysed frame's depth fill, user pass (with the label fill) and upload.
   void process_frame(const FrameMaps& maps);

@@ -181,6 +181,9 @@ Driver::Read OpenNi2Camera::read(depth_node::DriverFrame& frame) {
   const bool atEnd = lastShown || (lastIndex_ > 0 && now - *waitingSince_ > kRecordingSilence);
   if (recording_ && !settings_.repeat && atEnd) {
     std::fprintf(stderr, "%sthe recording '%s' has ended\n", kPrefix, uri_.c_str());
+    // At the end of a file that is not repeated, OpenNI 2's player spins a
+    // core for as long as a stream runs; stopped, it looks in every 10 ms.
+    stream_.stop();
     return Read::Ended;
   }
   openni::VideoStream* streams[] = {&stream_};

@@ -133,6 +133,11 @@ void ofAppGlutWindow::onDisplay() {
 
 void ofAppGlutWindow::onIdle() {
   if (loopWindow == nullptr) return;
+  if (loopWindow->exitRequested_) {
+    // As a closed window does: the loop returns once freeglut has let go.
+    glutLeaveMainLoop();
+    return;
+  }
   loopWindow->pacer_.paceNextFrame();
   loopApp->update();
   glutPostRedisplay();

@@ -26,8 +26,9 @@ class ofAppGlutWindow {
 
   // Connects the event handlers, calls setup() and one update(), then runs the
   // event loop: pacing, update(), clear, draw(), swap. Returns when the window
-  // has been closed.
+  // has been closed, or at the loop's next turn after requestExit().
   void runApp(ofBaseApp* app);
+  void requestExit() { exitRequested_ = true; }
 
  private:
   static void onDisplay();
@@ -53,5 +54,6 @@ class ofAppGlutWindow {
   bool managedFullscreen_ = false;  // by the window manager, rather than placed by hand
   bool fullscreenRequested_ = false;
   bool restoreWindowedGeometry_ = false;
+  bool exitRequested_ = false;
   int pressedButton_ = 0;
 };

@@ -50,6 +50,10 @@ void ofExitCallback() {
   delete app;
 }
 
+void ofExit() {
+  if (currentWindow != nullptr) currentWindow->requestExit();
+}
+
 void ofSetWindowTitle(const std::string& title) {
   if (currentWindow != nullptr) currentWindow->setWindowTitle(title);
 }

@@ -20,6 +20,11 @@ void ofSetupOpenGL(ofAppGlutWindow* window, int width, int height, int screenMod
 // The exit hook: calls exit() of the running application, then deletes it.
 void ofExitCallback();
 
+// Ends the application as closing its window does, at the event loop's next
+// turn (after the current update() or callback has returned): the window goes,
+// the exit hook runs and the process ends with status 0.
+void ofExit();
+
 void ofSetWindowTitle(const std::string& title);
 void ofSetFrameRate(int framesPerSecond);
 int ofGetWidth();

@@ -3,10 +3,13 @@
 #include <XnOS.h>
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "case_name.h"
 #include "depth_session.h"
@@ -20,6 +23,12 @@
 
 namespace crowdscope::testing {
 namespace {
+
+double processCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) + now.tv_nsec / 1e9;
+}
 
 class OpenNi2Bridge : public ::testing::Test {
  protected:
@@ -65,6 +74,11 @@ TEST_F(OpenNi2Bridge, ShowsARecordingFrameByFrameAsTheSimulatedCameraRenderedIt)
   EXPECT_NE(session.errors().find("OpenNI 2 bridge: the recording '" + recording + "' has ended\n"),
             std::string::npos)
       << session.errors();
+
+  // Ended, the node waits to be stopped without spinning a core.
+  const double cpuBefore = processCpuSeconds();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_LT(processCpuSeconds() - cpuBefore, 0.25) << "seconds of CPU in one second after the end";
 }
 
 TEST_F(OpenNi2Bridge, PlaysARecordingInRealTimeAndOverAgainWithTimeGoingOn) {

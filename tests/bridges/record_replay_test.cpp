@@ -11,6 +11,7 @@
 #include "child_process.h"
 #include "osc_message.h"
 #include "private_registry.h"
+#include "read_file.h"
 #include "recordings.h"
 #include "scenes.h"
 #include "temporary_folder.h"
@@ -141,13 +142,6 @@ TEST(RecordAndReplay, TheTrackerSendsOnAKinectReplayWhatItSentLive) {
   EXPECT_EQ(differenceBetween(sentOnReplay, sentLive), "");
 }
 
-std::string contentsOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // The report's lines that score the module, without its title and timings.
 std::string scores(const std::string& report) {
   std::istringstream lines(report);
@@ -166,14 +160,14 @@ TEST(RecordAndReplay, TheEvaluationScoresAReplayLikeTheLiveScene) {
   const std::string sceneFile = folder.path() + "/scene.yaml";
   std::ofstream(sceneFile) << scene;
 
-  const std::string truthBeside = contentsOf(recording + ".personmap");
+  const std::string truthBeside = readFile(recording + ".personmap");
   ChildProcess onScene(evaluateProgramPath(), {sceneFile, std::to_string(kFrames)}, {});
   ChildProcess onReplay(evaluateProgramPath(), {recording}, {});
   ASSERT_EQ(onScene.waitForExit(2min), 0) << onScene.errors();
   ASSERT_EQ(onReplay.waitForExit(2min), 0) << onReplay.errors();
   EXPECT_NE(onReplay.output().find("  frames                 300\n"), std::string::npos) << onReplay.output();
   EXPECT_EQ(scores(onReplay.output()), scores(onScene.output()));
-  EXPECT_TRUE(contentsOf(recording + ".personmap") == truthBeside) << "the truth beside the recording was changed";
+  EXPECT_TRUE(readFile(recording + ".personmap") == truthBeside) << "the truth beside the recording was changed";
 }
 
 TEST(RecordAndReplay, AReplayThatCannotBeScoredSaysWhy) {

@@ -6,10 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 
 #include "child_process.h"
-#include "depth_session.h"
 #include "private_registry.h"
 #include "recordings.h"
 #include "temporary_folder.h"
@@ -20,20 +20,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The number of frames the OpenNI 2 bridge plays from a recording.
+// The number of frames the OpenNI 2 bridge plays from a recording, counted in
+// a child process (count_frames.cpp says why).
 int framesPlayed(const std::string& recording) {
-  useTestOpenNi2InThisProcess();
   const PrivateRegistry registry(Modules::None);
   const std::string folder = registry.root() + "/openni2";
   std::filesystem::create_directories(folder);
   std::ofstream(folder + "/openni2.yaml") << "uri: " << recording << "\npacing: unpaced\n";
   registry.add(openNi2BridgeModulePath(), folder);
-  DepthSession session(registry);
-  EXPECT_EQ(session.creationStatus(), XN_STATUS_OK) << session.errors();
-  if (session.creationStatus() != XN_STATUS_OK || session.start() != XN_STATUS_OK) return -1;
-  int frames = 0;
-  while (session.waitForFrame() == XN_STATUS_OK) ++frames;
-  return frames;
+  ChildProcess counter(CROWDSCOPE_COUNT_FRAMES, {},
+                       {"OPEN_NI_INSTALL_PATH=" + registry.root(), "LD_LIBRARY_PATH=" + testOpenNi2Folder()});
+  const std::optional<int> status = counter.waitForExit(1min);
+  EXPECT_EQ(status, 0) << counter.errors();
+  return status == 0 ? std::stoi(counter.output()) : -1;
 }
 
 TEST(RecordTool, ShowsItsProgressAndEndsOnCtrlCWithAPlayableFile) {

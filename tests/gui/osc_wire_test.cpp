@@ -112,17 +112,4 @@ TEST(OscWireTest, SameMessagesInTheSameOrderAsTheTerminalTracker) {
   }
 }
 
-TEST(ProgramEndTest, ClosingTheWindowEndsWithStatusZeroAfterShuttingDown) {
-  TrackerWindow tracker(kStandingPerson);
-  ASSERT_TRUE(tracker.letFramesPass(10)) << "the program tracks before it is closed";
-  tracker.client().requestClose(tracker.window());
-  EXPECT_EQ(tracker.program().waitForExit(kPatience), 0) << tracker.program().errors();
-  const std::string output = tracker.program().output();
-  const std::string last = "Ready to start generating.\n";
-  ASSERT_GE(output.size(), last.size());
-  EXPECT_EQ(output.substr(output.size() - last.size()), last) << "the shutdown prints nothing";
-  EXPECT_EQ(tracker.program().errors(), "");
-  EXPECT_FALSE(tracker.client().anyWindowMapped());
-}
-
 }  // namespace

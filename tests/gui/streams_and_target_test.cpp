@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -102,11 +103,14 @@ TEST(UnresolvedHostTest, WindowRunsAtOnceSendsNothingThenSendsOnceTheNameResolve
   XClient client(server.display());
   const auto window = client.waitForWindow("Vantrel Tracker", kPatience);
   ASSERT_TRUE(window) << program.errors();
-  ASSERT_TRUE(program.waitForOutput(
-      "OSC target: osc-target.crowdscope.test does not resolve (no answer from the name server yet); sending "
-      "nothing until it does.\n",
-      kPatience))
+  // Why depends on how long the bring-up took: the name server's silence, or,
+  // on a slow machine, the resolver's time-out that came first.
+  ASSERT_TRUE(program.waitForOutput("OSC target: osc-target.crowdscope.test does not resolve (", kPatience))
       << program.output() << program.errors();
+  EXPECT_TRUE(std::regex_search(program.output(),
+                                std::regex(R"(does not resolve \((no answer from the name server yet|Temporary )"
+                                           R"(failure in name resolution)\); sending nothing until it does\.\n)")))
+      << program.output();
   // The default scene's first person has come and gone through a few seconds of frames.
   EXPECT_FALSE(receiver.receive(3s).has_value());
   nameServer.startAnswering();

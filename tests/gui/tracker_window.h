@@ -21,8 +21,10 @@ inline constexpr std::chrono::milliseconds kPatience{30000};
 class TrackerWindow {
  public:
   // Runs a copy of the program, with or without its font, with the receiver's
-  // port and frame rate 0, and waits for its window.
-  explicit TrackerWindow(const std::string& sceneText, Font font = Font::Present);
+  // port and frame rate 0, and waits for its window. `environment` entries
+  // ("NAME=value") are added to the program's.
+  explicit TrackerWindow(const std::string& sceneText, Font font = Font::Present,
+                         const std::vector<std::string>& environment = {});
 
   XClient& client() { return client_; }
   Window window() const { return window_; }

@@ -14,6 +14,7 @@
 
 #include "child_process.h"
 #include "private_registry.h"
+#include "read_file.h"
 #include "throwaway_root.h"
 #include "x_client.h"
 #include "xvfb_server.h"
@@ -25,13 +26,6 @@ namespace fs = std::filesystem;
 
 constexpr std::chrono::seconds kPatience{30};
 constexpr const char* kRegistry = "/var/lib/ni/modules.xml";
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The one package that the build made for this test.
 std::string packageFile() {

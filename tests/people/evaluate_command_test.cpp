@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -15,19 +16,13 @@
 #include <vector>
 
 #include "child_process.h"
+#include "read_file.h"
 #include "temporary_folder.h"
 
 namespace crowdscope::evaluate {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string contentsOf(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Each run's temporary files go to a folder of the test's own, which must be
 // empty again when the run ends, however it ends.
@@ -41,9 +36,10 @@ class EvaluateCommand : public ::testing::Test {
 
   void writeScene(const std::string& name, const std::string& text) { std::ofstream(corpus_ / name) << text; }
 
-  std::unique_ptr<testing::ChildProcess> start(const std::vector<std::string>& arguments) {
-    return std::make_unique<testing::ChildProcess>(CROWDSCOPE_EVALUATE, arguments,
-                                                   std::vector<std::string>{"TMPDIR=" + temporary_.string()});
+  std::unique_ptr<testing::ChildProcess> start(const std::vector<std::string>& arguments,
+                                               std::vector<std::string> environment = {}) {
+    environment.push_back("TMPDIR=" + temporary_.string());
+    return std::make_unique<testing::ChildProcess>(CROWDSCOPE_EVALUATE, arguments, environment);
   }
   static int exitStatus(testing::ChildProcess& run) {
     return run.waitForExit(std::chrono::minutes(2)).value_or(-1);
@@ -96,7 +92,7 @@ TEST_F(EvaluateCommand, ScoresACorpusAndTellsWhatItCouldNotEvaluate) {
   EXPECT_GE(fs::file_size(scene / "objects.bin"), 120u * 614416u);
   EXPECT_EQ(fs::file_size(scene / "labels.bin"), 120u * 614416u);
   // A line for each fault of each frame: as many misses as the table counts.
-  const std::string log = contentsOf(events / "walk_across" / "events.txt");
+  const std::string log = testing::readFile(events / "walk_across" / "events.txt");
   std::istringstream lines(log);
   int misses = 0;
   for (std::string line; std::getline(lines, line);) {
@@ -135,6 +131,32 @@ TEST_F(EvaluateCommand, StopsCleanlyWhenInterrupted) {
       << run->output();
   EXPECT_NE(run->output().find("b_never_started.yaml: interrupted before it started"), std::string::npos)
       << run->output();
+}
+
+// Ctrl-C while the modules are registered: niReg, in the same process group,
+// is ended by it too; a signal to the evaluation alone lets niReg finish.
+// Either way nothing is left behind, and the line says where it stopped.
+TEST_F(EvaluateCommand, InterruptedWhileRegisteringItsModules) {
+  struct Case {
+    const char* niRegAfterTheSignal;  // what the stand-in for niReg does then
+    const char* says;
+  };
+  const Case cases[] = {
+      {"kill -INT $$", "interrupted while registering the modules"},
+      {"PATH=${PATH#*:} exec niReg \"$@\"", "interrupted at frame 0"},
+  };
+  writeScene("stay.yaml", "people: [{leave: 600, path: [[0, 3]]}]\n");
+  const std::string scene = (corpus_ / "stay.yaml").string();
+  const fs::path bin = fs::path(folder_.path()) / "bin";
+  fs::create_directories(bin);
+  for (const Case& c : cases) {
+    std::ofstream(bin / "niReg") << "#!/bin/sh\nkill -INT $PPID\n" << c.niRegAfterTheSignal << "\n";
+    fs::permissions(bin / "niReg", fs::perms::owner_all);
+    const auto run = start({scene}, {"PATH=" + bin.string() + ":" + std::getenv("PATH")});
+    EXPECT_EQ(exitStatus(*run), 130) << run->errors();
+    EXPECT_EQ(run->errors(), "crowdscope-evaluate: " + scene + ": " + c.says + "\n");
+    EXPECT_TRUE(fs::is_empty(temporary_)) << c.says << ": left behind in " << temporary_;
+  }
 }
 
 }  // namespace

@@ -5,12 +5,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
+
+#include "read_file.h"
 
 extern char** environ;
 
@@ -18,14 +21,6 @@ namespace crowdscope::testing {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string makeTemporaryFolder() {
-  std::string pattern = (fs::temp_directory_path() / "crowdscope-registry-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("cannot create a temporary folder for the OpenNI registry");
-  }
-  return pattern;
-}
 
 // Runs niReg with OPEN_NI_INSTALL_PATH pointing at root; its output goes to a
 // log that is reported only when registration fails.
@@ -58,20 +53,25 @@ void registerModule(const std::string& root, const std::string& library,
   pid_t pid = 0;
   const int spawned = posix_spawnp(&pid, "niReg", &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) throw std::runtime_error("cannot run niReg: " + std::string(std::strerror(spawned)));
+  // A signal that interrupts the wait does not end niReg: it is waited for all
+  // the same, so that it writes nothing into a registry already removed.
   int status = 0;
-  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0) {
-    std::ifstream in(log);
-    std::stringstream output;
-    output << in.rdbuf();
-    throw std::runtime_error("niReg could not register " + library + ":\n" + output.str());
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFSIGNALED(status)) {
+    throw std::runtime_error("niReg was ended by signal " + std::to_string(WTERMSIG(status)) + " (" +
+                             strsignal(WTERMSIG(status)) + ") while registering " + library);
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error("niReg could not register " + library + ":\n" + readFile(log));
   }
 }
 
 }  // namespace
 
 PrivateRegistry::PrivateRegistry(Modules modules, const std::string& sceneText)
-    : root_(makeTemporaryFolder()), cameraConfigDir_(root_ + "/simcam") {
+    : folder_("crowdscope-registry"), root_(folder_.path()), cameraConfigDir_(root_ + "/simcam") {
   fs::create_directories(root_ + "/var/lib/ni");
   fs::create_directories(cameraConfigDir_);
   if (!sceneText.empty()) {
@@ -80,11 +80,6 @@ PrivateRegistry::PrivateRegistry(Modules modules, const std::string& sceneText)
   if (modules == Modules::None) return;
   registerModule(root_, simulatedCameraModulePath(), cameraConfigDir_);
   if (modules == Modules::CameraAndPeople) registerModule(root_, peopleModulePath(), "");
-}
-
-PrivateRegistry::~PrivateRegistry() {
-  std::error_code ignored;
-  fs::remove_all(root_, ignored);
 }
 
 void PrivateRegistry::useInThisProcess() const {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "temporary_folder.h"
+
 namespace crowdscope::testing {
 
 enum class Modules {
@@ -22,8 +24,8 @@ class PrivateRegistry {
  public:
   // sceneText, when not empty, becomes the camera's scene file; otherwise the
   // camera runs its built-in default scene.
+  // Throws std::runtime_error when niReg fails, leaving nothing behind.
   explicit PrivateRegistry(Modules modules, const std::string& sceneText = "");
-  ~PrivateRegistry();
 
   PrivateRegistry(const PrivateRegistry&) = delete;
   PrivateRegistry& operator=(const PrivateRegistry&) = delete;
@@ -47,6 +49,7 @@ class PrivateRegistry {
   void linkSceneFile(const std::string& sceneFile) const;
 
  private:
+  TemporaryFolder folder_;  // first: a constructor that throws still removes it
   std::string root_;
   std::string cameraConfigDir_;
 };

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+
+#include "read_file.h"
 
 namespace crowdscope::testing {
 
@@ -25,10 +25,7 @@ StandardErrorFile::~StandardErrorFile() {
 
 std::string StandardErrorFile::text() const {
   std::fflush(stderr);
-  std::ifstream in(path_);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return readFile(path_);
 }
 
 }  // namespace crowdscope::testing

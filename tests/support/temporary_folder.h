@@ -7,7 +7,8 @@ namespace crowdscope::testing {
 
 class TemporaryFolder {
  public:
-  TemporaryFolder();
+  // Named PREFIX-XXXXXX in the system's temporary folder ($TMPDIR).
+  explicit TemporaryFolder(const std::string& prefix = "crowdscope-test");
   ~TemporaryFolder();
   TemporaryFolder(const TemporaryFolder&) = delete;
   TemporaryFolder& operator=(const TemporaryFolder&) = delete;

@@ -1,15 +1,9 @@
 #include "scenes.h"
 
-#include <fstream>
-#include <sstream>
+#include "read_file.h"
 
 namespace crowdscope::testing {
 
-std::string read_scene(const std::string& name) {
-  std::ifstream in(std::string(CROWDSCOPE_TERM_SCENES) + "/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string read_scene(const std::string& name) { return readFile(std::string(CROWDSCOPE_TERM_SCENES) + "/" + name); }
 
 }  // namespace crowdscope::testing

@@ -149,7 +149,8 @@ bool TerminalProcess::readUntil(const std::function<bool()>& condition, int time
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
   while (!condition()) {
     if (millisecondsLeft(deadline) == 0) return false;
-    readSome(std::min(millisecondsLeft(deadline), 20));
+    // The child's side closed: nothing more will come.
+    if (readSome(std::min(millisecondsLeft(deadline), 20)) == Read::End) return condition();
   }
   return true;
 }

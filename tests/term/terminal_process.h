@@ -50,7 +50,7 @@ class TerminalProcess {
   std::optional<size_t> waitFor(const std::string& text, int timeoutMilliseconds,
                                 size_t from = 0);
   // Reads output until the condition holds, checked between reads; false when
-  // it does not within the time-out.
+  // it does not within the time-out, or by the end of the output.
   bool readUntil(const std::function<bool()>& condition, int timeoutMilliseconds);
   // The count of occurrences of text in the output, after reading for a while.
   size_t countAfter(const std::string& text, int readMilliseconds);

@@ -16,6 +16,7 @@
 #include "child_process.h"
 #include "emulation.h"
 #include "kinds.h"
+#include "read_file.h"
 #include "simcam/pinhole.h"
 #include "simcam/renderer.h"
 #include "simcam/scene_check.h"
@@ -28,14 +29,8 @@ namespace crowdscope::scenes {
 namespace {
 
 namespace fs = std::filesystem;
+using crowdscope::testing::readFile;
 using crowdscope::testing::TemporaryFolder;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 struct Listed {
   std::string kind;

@@ -206,12 +206,25 @@ Evaluation score(OpenNiSession& session, const TruthFiles& files, int frames, co
   return evaluation;
 }
 
+// Ctrl-C reaches niReg too, in the same process group: a registration that it
+// cuts short fails for that reason alone.
+template <typename Source>
+void openSession(std::optional<OpenNiSession>& session, const Source& source) {
+  try {
+    session.emplace(source);
+  } catch (const std::runtime_error&) {
+    if (stopRequested()) throw std::runtime_error("interrupted while registering the modules");
+    throw;
+  }
+}
+
 Evaluation run(const std::string& sceneText, const CheckedScene& checked, const EvaluationOptions& options) {
   const Workspace workspace(options.keepFolder);
   const TruthFiles files{workspace.file("truth.txt"), workspace.file("persons.bin"), workspace.file("objects.bin"),
                          options.keepFolder.empty()};
-  OpenNiSession session(evaluationScene(sceneText, files));
-  return score(session, files, checked.frames, depthScale(checked.scene), workspace, options);
+  std::optional<OpenNiSession> session;
+  openSession(session, evaluationScene(sceneText, files));
+  return score(*session, files, checked.frames, depthScale(checked.scene), workspace, options);
 }
 
 bool isRecording(const std::string& path) { return fs::path(path).extension() == ".oni"; }
@@ -227,9 +240,10 @@ Evaluation evaluateRecording(const std::string& path, const EvaluationOptions& o
     }
   }
   const Workspace workspace(options.keepFolder);
-  OpenNiSession session(OpenNiSession::Recording{fs::absolute(path).string()});
+  std::optional<OpenNiSession> session;
   try {
-    return score(session, {truthPath, personMapPath, ""}, options.frames, {500, 10000}, workspace, options);
+    openSession(session, OpenNiSession::Recording{fs::absolute(path).string()});
+    return score(*session, {truthPath, personMapPath, ""}, options.frames, {500, 10000}, workspace, options);
   } catch (const std::runtime_error& error) {
     throw std::runtime_error(path + ": " + error.what());
   }
