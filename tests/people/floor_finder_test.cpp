@@ -85,6 +85,33 @@ INSTANTIATE_TEST_SUITE_P(CamerasFacingAWall, FloorFinderStrips,
                          ::testing::Values(Strip{1500, 9, 3000}, Strip{2500, 30, 2250},
                                            Strip{800, -5, 3400}));
 
+// A camera hung high and tilted little sees the floor only far away, toward
+// the end of its range, where the noise is largest: a strip of 5 or 6 % of the
+// picture. After a second, frame after frame the floor stays where it is.
+TEST(FloorFinder, HoldsAFloorSeenOnlyFarAwaySteady) {
+  struct Far {
+    float height;
+    float tilt;
+    float range;
+  };
+  for (const Far far : {Far{2850, 7.5f, 5900}, Far{3300, 10, 6500}}) {
+    SCOPED_TRACE(far.height);
+    SyntheticRoom room(320, 240, far.height, far.tilt);
+    room.setNoise(1.6f);  // a structured-light sensor: 40 mm at 5 m
+    FloorFinder finder(room.projection());
+    int frames = 0;
+    for (int frame = 0; frame < 150; ++frame) {
+      std::vector<uint16_t> depth = room.render();
+      for (uint16_t& z : depth) z = z > far.range ? 0 : z;
+      if (!finder.update(depth.data()) || frame < 30) continue;
+      ++frames;
+      EXPECT_LT(angleBetween(finder.floor().normal, room.floor().normal), 0.5f) << frame;
+      EXPECT_LT(offsetError(finder.floor(), room.floor()), 20.0f) << frame;
+    }
+    EXPECT_GT(frames, 100);
+  }
+}
+
 // Once the floor gives no readings (covered by something the sensor cannot
 // see), what lies within its band is the foot of the wall and people's shoes:
 // no floor.

@@ -47,6 +47,7 @@ bool FloorFinder::update(const uint16_t* depth) {
   }
   // Not where it was: a camera knocked far shows the floor elsewhere at once,
   // while someone close to it may hide it for a few frames.
+  const PlaneMoments before = history_;
   Plane plane;
   if (!search(depth, plane)) {
     if (found_ && ++framesWithoutSupport_ < settings_.framesToLose) return true;
@@ -55,8 +56,17 @@ bool FloorFinder::update(const uint16_t* depth) {
   }
   // Found again elsewhere than the last floor known: the camera was moved. (A
   // fresh search is less precise than following, hence the wider margin.)
-  cameraMoved_ = everFound_ && difference(plane, floor_) > 4.0f;
+  cameraMoved_ = everFound_ && difference(plane, followed_) > 4.0f;
+  // Found again where it was, after too little of it showed for a while: the
+  // frames before still tell where it lies, and one frame of a floor seen far
+  // away or as a thin strip is too noisy to go by alone.
+  PlaneFit merged;
+  if (everFound_ && !cameraMoved_) {
+    history_.addScaled(before, settings_.momentDecay);
+    if (fitPlane(history_, merged) && isPlausibleFloor(merged.plane)) plane = merged.plane;
+  }
   floor_ = plane;
+  followed_ = plane;
   found_ = true;
   everFound_ = true;
   framesWithoutSupport_ = 0;
@@ -265,6 +275,41 @@ bool FloorFinder::areDistinct(const Candidate& a, const Candidate& b) const {
   return 2 * shared * 4 < std::min(a.inliers, b.inliers);
 }
 
+// The weight of the frames before in the fit: the configured decay where one
+// frame tells the floor well, more where it does not (a floor seen only far
+// away, or as a thin strip), so that the camera's height above the fit over
+// the frames is known to kHeightPrecision. One frame's fit over n samples
+// that scatter by t across the plane and by s along its narrower way knows the
+// height at their centre to t / sqrt(n), and its slope to t / (s sqrt(n)),
+// which the distance L from there to the camera's foot multiplies; a fit over
+// frames decayed by d scatters by (1 - d) / (1 + d) of one frame's.
+double FloorFinder::decayFor(const PlaneMoments& frame, const PlaneFit& fit, int samples) const {
+  constexpr double kHeightPrecision = 5.0;  // millimetres, one standard deviation
+  const Vec3 sum{float(frame.sum[0]), float(frame.sum[1]), float(frame.sum[2])};
+  const Vec3 centre = (1.0f / float(frame.weight)) * sum;
+  const Vec3 along = centre - dot(fit.plane.normal, centre) * fit.plane.normal;
+  const double spread = std::max(1.0f, fit.spread);
+  const double variance = double(fit.thickness) * fit.thickness / std::max(1, samples) *
+                          (1.0 + dot(along, along) / (spread * spread));
+  const double d = settings_.momentDecay;
+  const double frames = std::max((1 + d) / (1 - d), variance / (kHeightPrecision * kHeightPrecision));
+  return std::min(settings_.maxMomentDecay, (frames - 1) / (frames + 1));
+}
+
+// Whether a plane holds clearly more samples than another: a fifth more, and
+// significantly more: by more than three standard deviations of the counts'
+// own scatter (of a floor seen far away or as a thin strip, which readings the
+// band holds varies much from frame to frame). Supports over every stride-th
+// sample, as if over all.
+bool FloorFinder::clearlyMore(int support, int other, int stride) {
+  return 5 * support > 6 * other && significantlyMore(support, other, stride);
+}
+
+bool FloorFinder::significantlyMore(int support, int other, int stride) {
+  const double counted = double(support + other) / stride;
+  return support - other > 3.0 * stride * std::sqrt(counted);
+}
+
 // How far apart two planes are, in units of 0.3 degrees and 15 mm of camera
 // height, squared and summed.
 float FloorFinder::difference(const Plane& a, const Plane& b) {
@@ -273,28 +318,32 @@ float FloorFinder::difference(const Plane& a, const Plane& b) {
   return angle * angle + height * height;
 }
 
-// On every other sample: the moments of the frames before make up for the
-// rest. A frame whose own fit puts the floor clearly elsewhere (by more than
-// 0.3 degrees or 15 mm and by three times as much as frames usually differ
-// from the floor followed) is fitted again about its own plane, as the band
-// about the floor followed cut its samples off. The camera was moved, and the
-// floor is fitted afresh there without the frames before, when that plane
-// holds a fifth more samples than the floor followed (a knock of a degree
-// or more), or when two frames in a row put it at the same place (a smaller
+// On every other sample, the moments of the frames before making up for the
+// rest; on all of them where the floor gives few (seen far away or as a thin
+// strip, where each frame's fit is noisy). A frame whose own fit puts the
+// floor clearly elsewhere (by more than 0.3 degrees or 15 mm and by three
+// times as much as frames usually differ from the floor followed) is fitted
+// again about its own plane, as the band about the floor followed cut its
+// samples off. The camera was moved, and the floor is fitted afresh there
+// without the frames before, when that plane holds clearly more samples than
+// the floor followed (a knock of a degree or more), or when two frames in a row put it at the same place (a smaller
 // one): a crowd hiding much of the floor moves a frame's fit, but takes few
 // samples from the floor followed to give them to another plane.
 bool FloorFinder::follow() {
-  const int stride = 2;
-  samples_.measure(floor_);
-  const int supportFollowed = support(stride);
+  samples_.measure(followed_);
+  const int coarse = 2;
+  const int coarseSupport = support(coarse);
+  const int stride = coarseSupport < 3 * minSupport() ? 1 : coarse;
+  const int supportFollowed = stride == coarse ? coarseSupport : support(stride);
   if (supportFollowed < minSupport()) return false;
   bandScale_ = 0.8f * bandScale_ + 0.2f * bandScale(stride);
   PlaneMoments current = moments(samples_, bandScale_, stride);
   PlaneFit fit;
   if (!fitPlane(current, fit) || !isFlat(fit)) return false;
   const float threshold = std::max(1.0f, 9.0f * usualDifference_);
-  const float away = difference(fit.plane, floor_);
+  const float away = difference(fit.plane, followed_);
   bool moved = false;
+  bool ownIsBetter = false;
   if (away > threshold) {
     PlaneFit own = fit;
     PlaneMoments ownMoments = current;
@@ -305,8 +354,9 @@ bool FloorFinder::follow() {
       fitted = fitPlane(ownMoments, own);
     }
     if (fitted && isFlat(own)) {
-      moved = 5 * support(stride) > 6 * supportFollowed ||
+      moved = clearlyMore(support(stride), supportFollowed, stride) ||
               (lastFrameAway_ && difference(own.plane, lastFrame_) <= threshold);
+      ownIsBetter = significantlyMore(support(stride), supportFollowed, stride);
       fit = own;
       if (moved) current = ownMoments;
     }
@@ -317,12 +367,21 @@ bool FloorFinder::follow() {
     history_ = current;
     cameraMoved_ = true;
   } else {
-    history_.scale(settings_.momentDecay);
-    history_.addScaled(current, 1.0 - settings_.momentDecay);
+    const double decay = decayFor(current, fit, supportFollowed / stride);
+    history_.scale(decay);
+    history_.addScaled(current, 1.0 - decay);
     if (!lastFrameAway_) usualDifference_ = 0.9f * usualDifference_ + 0.1f * away;
   }
+  // A frame away from the floor followed whose own plane holds significantly
+  // more samples is the first frame after a knock too small to tell at once: this
+  // frame's floor is its own, the one followed stays until the next frame
+  // agrees. Only where a frame's fit is precise on its own (a good part of
+  // the view is floor).
+  const bool firstFrameMoved = lastFrameAway_ && !moved && ownIsBetter && stride == coarse;
+  const Plane own = fit.plane;
   if (!fitPlane(history_, fit) || !isPlausibleFloor(fit.plane)) return false;
-  floor_ = fit.plane;
+  followed_ = fit.plane;
+  floor_ = firstFrameMoved && isPlausibleFloor(own) ? own : followed_;
   return true;
 }
 

@@ -37,6 +37,7 @@ struct FloorSettings {
   int searchIterations = 200;
   int framesToLose = 1;                        // frames with too little support
   double momentDecay = 0.8;                    // weight of the previous frames' fit
+  double maxMomentDecay = 0.95;                // the same for a floor seen far away or as a strip
 };
 
 class FloorFinder {
@@ -76,6 +77,9 @@ class FloorFinder {
   bool search(const uint16_t* depth, Plane& plane);
   bool prefer(const Candidate& candidate, const Candidate& best) const;
   bool areDistinct(const Candidate& a, const Candidate& b) const;
+  double decayFor(const PlaneMoments& frame, const PlaneFit& fit, int samples) const;
+  static bool clearlyMore(int support, int other, int stride);
+  static bool significantlyMore(int support, int other, int stride);
   static float difference(const Plane& a, const Plane& b);
   bool follow();
 
@@ -94,6 +98,7 @@ class FloorFinder {
   bool cameraMoved_ = false;
   int framesWithoutSupport_ = 0;
   Plane floor_;
+  Plane followed_;  // the frames' fit: the floor but on a first frame after a knock (see follow())
 };
 
 }  // namespace crowdscope::people
