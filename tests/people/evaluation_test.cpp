@@ -82,8 +82,11 @@ const SceneLimits kSituations[] = {
     {"tools/evaluate/scenes/situations/children_standing_at_start.yaml", 0, 0.998, 0, 0, 0},
     {"tools/evaluate/scenes/situations/furniture_person_sized.yaml", 0, 0.994, 0, 0, 0},
     {"tools/evaluate/scenes/situations/group_entering_together.yaml", 0, 0.920, 3, 6, 0},
+    {"tools/evaluate/scenes/situations/heads_at_top_of_view_at_start.yaml", 0, 0.998, 0, 0, 0},
     {"tools/evaluate/scenes/situations/hidden_behind_another.yaml", 0, 0.970, 0, 31, 2},
     {"tools/evaluate/scenes/situations/standing_at_counter_at_start.yaml", 0, 0.179, 0, 164, 0},
+    {"tools/evaluate/scenes/situations/standing_behind_counter_at_start.yaml", 0, 0.910, 0, 50, 0},
+    {"tools/evaluate/scenes/situations/standing_far_at_start.yaml", 0, 0.999, 0, 0, 0},
 };
 
 // All of them natively; under emulation, where a scene takes minutes, those

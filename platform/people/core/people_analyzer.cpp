@@ -1,7 +1,5 @@
 #include "people_analyzer.h"
 
-#include "floor_axes.h"
-
 namespace crowdscope::people {
 
 PeopleAnalyzer::PeopleAnalyzer(int width, int height, FieldOfView fov, AnalyzerSettings settings)
@@ -29,7 +27,7 @@ void PeopleAnalyzer::analyze(const uint16_t* depth) {
   labelWriter_.write(segmenter_.runs(), depth, floor, tracker_, labels_.data(), sums_);
   ageUnownedForeground(depth, floor, searchForStandingPeople);
   tracker_.finish(sums_);
-  stillUsers_.update(tracker_, floor != nullptr ? &heads_ : nullptr, floor, searchForStandingPeople);
+  stillUsers_.update(tracker_, floor, searchForStandingPeople);
   if (floor_.cameraMoved()) relearnBackground(depth);
 }
 
@@ -49,32 +47,19 @@ void PeopleAnalyzer::relearnBackground(const uint16_t* depth) {
   }
 }
 
-// A person standing there often touches what stands beside them (a counter,
-// a shelf, a wall at their back), and makes one component with it. Only what
-// lies within a body's reach of their head along the floor is theirs: the rest
-// is the room, which would otherwise stay foreground, and a user, for good.
 void PeopleAnalyzer::findStandingPeople(const uint16_t* depth, const Plane& floor) {
   segmenter_.segmentAboveFloor(depth, floor);
   const std::vector<Component>& components = segmenter_.components();
   heads_.find(depth, segmenter_.runs(), segmenter_.links(), components.size(), floor);
-  standing_.find(components, heads_, floor);
-  const FloorAxes axes(&floor);
-  const float bodyReach = heads_.settings().bodyReach;
-  const auto withinABody = [&](Vec3 point) {
-    const float u = dot(point, axes.u);
-    const float v = dot(point, axes.v);
-    for (const Head& head : standing_.people()) {
-      const float reach = bodyReach * head.height;
-      if ((u - head.u) * (u - head.u) + (v - head.v) * (v - head.v) <= reach * reach) return true;
-    }
-    return false;
-  };
-  for (const Run& run : segmenter_.runs()) {
-    if (standing_.personComponents()[run.component] == 0) continue;
+  standing_.find(components, segmenter_.runs(), depth, heads_, floor);
+  const std::vector<Run>& runs = segmenter_.runs();
+  for (size_t r = 0; r < runs.size(); ++r) {
+    if (standing_.personRuns()[r] == 0) continue;
+    const Run& run = runs[r];
     const size_t rowStart = static_cast<size_t>(run.row) * projection_.width();
     for (int column = run.begin; column < run.end; ++column) {
       const size_t pixel = rowStart + column;
-      if (withinABody(projection_.realWorld(column, run.row, depth[pixel]))) {
+      if (standing_.withinReach(projection_.realWorld(column, run.row, depth[pixel]))) {
         background_.markHiding(pixel, depth[pixel]);
       }
     }
@@ -83,8 +68,8 @@ void PeopleAnalyzer::findStandingPeople(const uint16_t* depth, const Plane& floo
 
 // Foreground that nobody takes for long joins the background, unless it could
 // be a person waiting for a free number; so does foreground that only users
-// that are things take (see StillUsers), new ones included (but for those
-// found standing there from the start).
+// who have stood still since they appeared take, new ones included (but for
+// those found standing there from the start).
 void PeopleAnalyzer::ageUnownedForeground(const uint16_t* depth, const Plane* floor,
                                           bool searchedForStandingPeople) {
   const std::vector<Component>& components = segmenter_.components();

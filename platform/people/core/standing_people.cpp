@@ -1,59 +1,163 @@
 #include "standing_people.h"
 
+#include <algorithm>
 #include <cmath>
 
-#include "floor_axes.h"
-
 namespace crowdscope::people {
+namespace {
 
-StandingPeople::StandingPeople(const Projection& projection, size_t maxComponents, StandingSettings settings)
-    : projection_(projection), settings_(settings) {
-  person_.reserve(maxComponents);
-  people_.reserve(maxComponents);
+// Rows of the picture above a top that show it is a top, not a cut.
+constexpr int kRowsAboveHead = 2;
+
+// The square of a point's distance from a head along the floor.
+float floorDistanceSquared(const Vec3& point, const Head& head, const FloorAxes& axes) {
+  const float du = dot(point, axes.u) - head.u;
+  const float dv = dot(point, axes.v) - head.v;
+  return du * du + dv * dv;
 }
 
-void StandingPeople::find(const std::vector<Component>& components, const HeadFinder& heads,
-                          const Plane& floor) {
-  person_.assign(components.size(), 0);
+}  // namespace
+
+StandingPeople::StandingPeople(const Projection& projection, size_t maxRuns, StandingSettings settings)
+    : projection_(projection), settings_(settings) {
+  wholeComponents_.reserve(maxRuns);
+  personRuns_.reserve(maxRuns);
+  people_.reserve(maxRuns);
+}
+
+void StandingPeople::find(const std::vector<Component>& components, const std::vector<Run>& runs,
+                          const uint16_t* depth, const HeadFinder& heads, const Plane& floor) {
+  wholeComponents_.assign(components.size(), 0);
+  personRuns_.assign(runs.size(), 0);
   people_.clear();
   const FloorAxes axes(&floor);
-  // Farther away the sensor's noise blurs the shape of a head.
+  axes_ = axes;
+  // Farther away the sensor's noise blurs the rounding of a head.
   const float maxDepth = 1000.0f * std::sqrt(settings_.headRelief / (settings_.reliefInNoise * settings_.noisePerSquareMetre));
   for (const Head& head : heads.heads()) {
-    // A top on the edge of the picture may be the corner of something wider,
-    // and one on its top edge is no top at all.
+    // A top on a side edge of the picture may be the corner of something
+    // wider, and so may one on something larger than a person that the top
+    // edge cuts (a wall, whose corner seen askew tapers off like a head), or
+    // that both the top and a side edge cut, whose size is not seen. One
+    // on the top edge itself may be anything's, cut there: it is taken on a
+    // body of a person's size with shoulders alone (cut flat, a head does not
+    // round off), not on a piece of wall that noise broke off.
+    const Component& own = components[head.component];
+    const float metres = head.height * 1e-3f;
+    const bool cutAtTop = runs[head.run].row < kRowsAboveHead;
     if (head.height < settings_.minHeight || head.height > settings_.maxHeight || head.cut ||
-        components[head.component].atTop || head.point.z > maxDepth) {
+        (own.atTop && (own.atSide || own.width > settings_.maxSpanShare * head.height ||
+                       own.area > settings_.maxAreaShare * metres * metres)) ||
+        (cutAtTop && own.area < settings_.minCutAreaShare * metres * metres)) {
       continue;
     }
     // A head is as narrow as a head, and so is everything as high around it
     // (the top of a box, broken up by noise, is not).
     const BodyBelow body = heads.measureBody(head);
     const float crown = std::max(head.crown, body.crown);
-    const bool reachesFloor = body.atBottom || body.lowest <= settings_.footShare * head.height;
-    const bool shaped = heads.isRound(head) || body.shoulders >= settings_.minShoulderRatio * crown;
+    const bool reachesFloor = body.atBottom || body.lowest <= settings_.footShare * head.height ||
+                              hiddenBelow(head, body, runs, depth, axes, floor);
+    // Shoulders are told by widths, which the depth noise hardly blurs; the
+    // rounding of the head's top by depths, which it does far away.
+    const bool shaped = (head.point.z <= maxDepth && !cutAtTop && heads.isRound(head)) ||
+                        body.shoulders >= settings_.minShoulderRatio * crown;
     if (crown < heads.settings().minCrownWidth || crown > heads.settings().maxCrownWidth || !reachesFloor || !shaped ||
         body.shoulders > settings_.maxShoulderWidth) {
       continue;
     }
     people_.push_back(head);
-    // A person's parts: the component of the head and those right below it,
-    // no higher, wider or larger than a person of that height.
-    const float reach = settings_.partReach * head.height;
-    const float metres = head.height * 1e-3f;
-    for (size_t c = 0; c < components.size(); ++c) {
-      const Component& part = components[c];
-      if (static_cast<int32_t>(c) != head.component &&
-          (part.top > head.height || part.width > settings_.maxWidthShare * head.height ||
-           part.area > settings_.maxAreaShare * metres * metres)) {
-        continue;
-      }
-      const Vec3 centroid = part.centroid();
-      const float du = dot(centroid, axes.u) - head.u;
-      const float dv = dot(centroid, axes.v) - head.v;
-      if (static_cast<int32_t>(c) == head.component || du * du + dv * dv <= reach * reach) person_[c] = 1;
+    markParts(head, heads, components, runs, axes);
+  }
+  for (size_t r = 0; r < runs.size(); ++r) personRuns_[r] |= wholeComponents_[runs[r].component];
+}
+
+bool StandingPeople::withinReach(const Vec3& point) const {
+  const float reach = settings_.bodyReach;
+  for (const Head& head : people_) {
+    if (floorDistanceSquared(point, head, axes_) <= reach * head.height * reach * head.height) return true;
+  }
+  return false;
+}
+
+// Whether a component is no larger than that many people of the head's height.
+bool StandingPeople::personSized(const Component& component, const Head& head, int people) const {
+  const float metres = head.height * 1e-3f;
+  return component.width <= people * settings_.maxWidthShare * head.height &&
+         component.area <= people * settings_.maxAreaShare * metres * metres;
+}
+
+// A person's parts: the component of the head and those right below it, no
+// higher, wider or larger than a person of that height. A head's component
+// larger than the people on it (wider than they stand side by side, or of more
+// area) also holds what they stand before or on, such as the noise of a far
+// floor or the wall they lean on: only its runs within their reach are theirs.
+void StandingPeople::markParts(const Head& head, const HeadFinder& heads, const std::vector<Component>& components,
+                               const std::vector<Run>& runs, const FloorAxes& axes) {
+  const float partReach = settings_.partReach * head.height;
+  for (size_t c = 0; c < components.size(); ++c) {
+    const Component& part = components[c];
+    if (static_cast<int32_t>(c) == head.component) continue;
+    if (part.top <= head.height && personSized(part, head, 1) &&
+        floorDistanceSquared(part.centroid(), head, axes) <= partReach * partReach) {
+      wholeComponents_[c] = 1;
     }
   }
+  if (personSized(components[head.component], head, std::max(1, heads.count(head.component)))) {
+    wholeComponents_[head.component] = 1;
+    return;
+  }
+  const float bodyReach = settings_.bodyReach * head.height;
+  for (size_t r = 0; r < runs.size(); ++r) {
+    if (runs[r].component == head.component &&
+        floorDistanceSquared(runs[r].meanPoint(projection_), head, axes) <= bodyReach * bodyReach) {
+      personRuns_[r] = 1;
+    }
+  }
+}
+
+// Whether the body below a head ends where something nearer hides it (a
+// person behind a counter, a bench or someone else) or where it gives no
+// readings (dark trousers): right below the lowest runs of the body (within
+// bottomShare of its height above the lowest), the picture shows something
+// well in front of them or nothing at all, over most of the columns where the
+// body ends there. A thing that ends above the floor (a sign on a wall) shows
+// the wall below it, and a hand hanging beside the hips the floor.
+bool StandingPeople::hiddenBelow(const Head& head, const BodyBelow& body, const std::vector<Run>& runs,
+                                 const uint16_t* depth, const FloorAxes& axes, const Plane& floor) const {
+  const float reach = settings_.bodyReach * head.height;
+  const float bottom = body.lowest + settings_.bottomShare * head.height;
+  const int width = projection_.width();
+  int hidden = 0;
+  int ends = 0;
+  for (const Run& run : runs) {
+    const Vec3 point = run.meanPoint(projection_);
+    if (floorDistanceSquared(point, head, axes) > reach * reach || dot(floor.normal, point - floor.point) > bottom) {
+      continue;
+    }
+    const float z = run.meanDepth();
+    const float gap = settings_.hidingGap.at(z);
+    const int rows = std::max(1, static_cast<int>(settings_.hidingReach * projection_.focalLength() / z));
+    const int lastRow = std::min(projection_.height() - 1, run.row + rows);
+    for (int column = run.begin; column < run.end; ++column) {
+      bool seen = false;
+      for (int row = run.row + 1; row <= lastRow && !seen; ++row) {
+        const uint16_t reading = depth[static_cast<size_t>(row) * width + column];
+        if (reading == 0) continue;
+        seen = true;
+        if (reading < z - gap) {
+          ++hidden;
+          ++ends;
+        } else if (reading > z + gap) {
+          ++ends;
+        }
+      }
+      if (!seen) {
+        ++hidden;
+        ++ends;
+      }
+    }
+  }
+  return 2 * hidden > ends;
 }
 
 }  // namespace crowdscope::people

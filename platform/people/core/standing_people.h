@@ -2,13 +2,16 @@
 // room could be learned empty. In a frame of everything above the floor, a
 // person is a head (see HeadFinder) at a person's height, round at its top or
 // with shoulders below it clearly wider than the head, on a body that reaches
-// the floor. The tops of boxes, pillars and column displays are flat and as
-// wide as what is below them, and so are not taken for people.
+// the floor or ends where something in front hides it. The tops of boxes,
+// pillars and column displays are flat and as wide as what is below them, and
+// so are not taken for people.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "depth_tolerance.h"
+#include "floor_axes.h"
 #include "head_finder.h"
 #include "projection.h"
 #include "segmenter.h"
@@ -18,9 +21,10 @@ namespace crowdscope::people {
 
 struct StandingSettings {
   float minHeight = 850.0f;      // millimetres above the floor, of the head
-  // The shape is told only where the depth noise (standard deviation of a
-  // structured-light sensor: noisePerSquareMetre times the depth in metres
-  // squared) is reliefInNoise times smaller than a head's relief.
+  // How a head rounds off is told only where the depth noise (standard
+  // deviation of a structured-light sensor: noisePerSquareMetre times the
+  // depth in metres squared) is reliefInNoise times smaller than its relief;
+  // farther, by its shoulders alone.
   float noisePerSquareMetre = 1.6f;
   float headRelief = 100.0f;
   float reliefInNoise = 1.5f;
@@ -28,6 +32,15 @@ struct StandingSettings {
   // Below a head of height H the body reaches down to footShare * H (or to the
   // bottom of the picture).
   float footShare = 0.25f;
+  // Or it ends where something nearer hides it, or where it gives no readings:
+  // within hidingReach millimetres below its lowest runs (those of the runs
+  // within bodyReach * H of its head along the floor that lie within
+  // bottomShare * H of the lowest) the picture shows something hidingGap
+  // nearer, or nothing, over most of the columns where the body ends.
+  float bodyReach = 0.3f;
+  float bottomShare = 0.15f;
+  float hidingReach = 100.0f;
+  DepthTolerance hidingGap{100.0f, 4.0f};
   // A person's head rounds off toward its top, or has shoulders below it
   // clearly wider than itself (seen from the side, a head may be as deep as
   // the body); the top of a box or a pillar is as wide as the thing itself.
@@ -39,25 +52,45 @@ struct StandingSettings {
   float partReach = 0.15f;
   float maxWidthShare = 0.5f;
   float maxAreaShare = 0.3f;
+  // A person, their arms held out, is at most this share of H wide (their
+  // span is about their height): a thing that the top of the picture cuts and
+  // that is wider or larger than that is no person.
+  float maxSpanShare = 1.2f;
+  // A body below a head that the top edge of the picture cuts is at least
+  // this share of H squared in square metres large.
+  float minCutAreaShare = 0.1f;
 };
 
 class StandingPeople {
  public:
-  StandingPeople(const Projection& projection, size_t maxComponents, StandingSettings settings = {});
+  // maxRuns bounds the runs, and so the components, of a frame.
+  StandingPeople(const Projection& projection, size_t maxRuns, StandingSettings settings = {});
 
   // The components of everything above the floor, and the heads found on them.
-  void find(const std::vector<Component>& components, const HeadFinder& heads, const Plane& floor);
+  // depth is the frame they were found in, runs its runs.
+  void find(const std::vector<Component>& components, const std::vector<Run>& runs, const uint16_t* depth,
+            const HeadFinder& heads, const Plane& floor);
 
-  // Per component: whether it is (part of) a person standing there.
-  const std::vector<uint8_t>& personComponents() const { return person_; }
-  // The heads of the people found.
-  const std::vector<Head>& people() const { return people_; }
+  // Per run: whether it is part of a person standing there.
+  const std::vector<uint8_t>& personRuns() const { return personRuns_; }
+  // Whether a point lies within a body's reach, along the floor, of the head
+  // of someone found: what a person touches (a counter, a shelf, a wall)
+  // shares their component and lies farther.
+  bool withinReach(const Vec3& point) const;
 
  private:
+  bool hiddenBelow(const Head& head, const BodyBelow& body, const std::vector<Run>& runs, const uint16_t* depth,
+                   const FloorAxes& axes, const Plane& floor) const;
+  bool personSized(const Component& component, const Head& head, int people) const;
+  void markParts(const Head& head, const HeadFinder& heads, const std::vector<Component>& components,
+                 const std::vector<Run>& runs, const FloorAxes& axes);
+
   const Projection& projection_;
   StandingSettings settings_;
-  std::vector<uint8_t> person_;
-  std::vector<Head> people_;
+  std::vector<uint8_t> wholeComponents_;  // per component: all of it is a person's
+  std::vector<uint8_t> personRuns_;
+  std::vector<Head> people_;  // the heads of those found
+  FloorAxes axes_{nullptr};   // of the floor they were found on
 };
 
 }  // namespace crowdscope::people
