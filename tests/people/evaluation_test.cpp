@@ -63,7 +63,7 @@ TEST_P(SceneEvaluation, MeetsItsLimits) {
 
 const SceneLimits kScenes[] = {
     {"platform/simcam/scenes/default.yaml", 900, 0.982, 0, 5, 1},
-    {"platform/simcam/scenes/crowd_16.yaml", 600, 0.970, 9, 48, 3},
+    {"platform/simcam/scenes/crowd_16.yaml", 600, 0.970, 9, 47, 4},
     {"platform/simcam/scenes/side_by_side_and_crossing.yaml", 600, 0.991, 0, 0, 0},
     {"platform/simcam/scenes/standing_minute.yaml", 1800, 0.999, 0, 0, 0},
     {"platform/simcam/scenes/empty_room_noise.yaml", 1800, 1.0, 0, 0, 0},
@@ -76,14 +76,14 @@ const SceneLimits kScenes[] = {
 // one way in which people are hard to tell apart or to keep.
 const SceneLimits kSituations[] = {
     {"tools/evaluate/scenes/situations/adults_close_at_start.yaml", 0, 0.998, 0, 0, 0},
-    {"tools/evaluate/scenes/situations/broad_people.yaml", 0, 0.799, 11, 112, 4},
-    {"tools/evaluate/scenes/situations/child_beside_adult_walking.yaml", 0, 0.969, 4, 5, 4},
+    {"tools/evaluate/scenes/situations/broad_people.yaml", 0, 0.866, 5, 74, 4},
+    {"tools/evaluate/scenes/situations/child_beside_adult_walking.yaml", 0, 0.972, 4, 5, 4},
     {"tools/evaluate/scenes/situations/children_passing_adults.yaml", 0, 0.994, 0, 0, 1},
     {"tools/evaluate/scenes/situations/children_standing_at_start.yaml", 0, 0.998, 0, 0, 0},
     {"tools/evaluate/scenes/situations/furniture_person_sized.yaml", 0, 0.994, 0, 0, 0},
     {"tools/evaluate/scenes/situations/group_entering_together.yaml", 0, 0.920, 3, 6, 0},
     {"tools/evaluate/scenes/situations/heads_at_top_of_view_at_start.yaml", 0, 0.998, 0, 0, 0},
-    {"tools/evaluate/scenes/situations/hidden_behind_another.yaml", 0, 0.970, 0, 31, 2},
+    {"tools/evaluate/scenes/situations/hidden_behind_another.yaml", 0, 0.969, 0, 31, 2},
     {"tools/evaluate/scenes/situations/standing_at_counter_at_start.yaml", 0, 0.179, 0, 164, 0},
     {"tools/evaluate/scenes/situations/standing_behind_counter_at_start.yaml", 0, 0.910, 0, 50, 0},
     {"tools/evaluate/scenes/situations/standing_far_at_start.yaml", 0, 0.999, 0, 0, 0},

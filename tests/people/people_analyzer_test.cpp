@@ -189,6 +189,49 @@ TEST_F(Labelling, PeopleWhoMeetSideBySideStaySeparate) {
   EXPECT_GT(coverageOf(2).fraction, 0.8);
 }
 
+// Near the camera a person shows a head: a body without one that appears in
+// the middle of the picture (a pushchair, a trolley, a piece of someone) is
+// nobody new.
+TEST_F(Labelling, AHeadlessBodyAppearingNearbyIsNoNewUser) {
+  analyzeFrames(3);
+  room_.people().push_back({3000, -400, 300, 1000, false});
+  for (int step = 0; step < 20; ++step) {
+    room_.people()[0].across += 40;
+    analyzeFrames(1);
+    ASSERT_EQ(labelsInUse(), (std::set<uint16_t>{0})) << "step " << step;
+  }
+}
+
+// Black hair gives no readings: the body below the gap where the head would
+// be is someone all the same.
+TEST_F(Labelling, APersonWhoseHeadGivesNoReadingsIsLabelled) {
+  analyzeFrames(3);
+  room_.people().push_back({3000, -400});
+  room_.people()[0].darkHead = true;
+  for (int step = 0; step < 20; ++step) {
+    room_.people()[0].across += 40;
+    analyzeFrames(1);
+  }
+  EXPECT_EQ(labelsInUse(), (std::set<uint16_t>{0, 1}));
+  EXPECT_GT(coverageOf(1).fraction, 0.8);
+}
+
+// Someone stepping out from behind a pillar shows a sliver of their head
+// first, narrower than a head: what hides the rest stands in front of them.
+TEST_F(Labelling, SomeoneSteppingOutFromBehindAPillarIsLabelledBeforeTheirWholeHeadShows) {
+  room_.people().push_back({2500, 0, 300, 2500, false});
+  analyzeFrames(3);
+  // Behind the pillar's edge (480 mm across, seen at 4 m) up to 70 mm of
+  // their head's 230 shows at the last step.
+  room_.people().push_back({4000, 0});
+  for (float across = 40; across <= 440; across += 40) {
+    room_.people()[1].across = across;
+    analyzeFrames(1);
+  }
+  EXPECT_EQ(labelsInUse(), (std::set<uint16_t>{0, 1}));
+  EXPECT_GT(coverageOf(2).fraction, 0.8);
+}
+
 TEST_F(Labelling, APersonAtTheEdgeOfThePictureIsLabelled) {
   analyzeFrames(3);
   // About a third of the person is inside the picture, at the left edge.

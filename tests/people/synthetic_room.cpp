@@ -42,6 +42,7 @@ const std::vector<uint16_t>& SyntheticRoom::render() {
       const Vec3 ray = projection_.realWorld(column, row, 1.0f);
       float nearest = std::numeric_limits<float>::max();
       uint16_t who = 0;
+      bool dark = false;
       const float rayUp = dot(ray, up);
       if (rayUp < 0.0f) nearest = dot(floor_.point, up) / rayUp;
       for (float wall : walls_) {
@@ -63,12 +64,20 @@ const std::vector<uint16_t>& SyntheticRoom::render() {
         const float c = dot(baseFlat, baseFlat) - person.radius * person.radius;
         const float discriminant = b * b - 4.0f * a * c;
         if (discriminant < 0.0f) continue;
-        const float t = (-b - std::sqrt(discriminant)) / (2.0f * a);
-        const float above = dot(t * ray - base, up);
+        float t = (-b - std::sqrt(discriminant)) / (2.0f * a);
+        float above = dot(t * ray - base, up);
         const float headRadius = person.head ? kHeadShare * person.height : 0.0f;
-        if (t > 0.0f && t < nearest && above >= 0.0f && above <= person.height - 2.0f * headRadius) {
+        const float shoulders = person.height - 2.0f * headRadius;
+        // Seen from above, a ray that passes over the near edge may meet the top.
+        const float tFar = (-b + std::sqrt(discriminant)) / (2.0f * a);
+        if (above > shoulders && dot(tFar * ray - base, up) <= shoulders) {
+          t = (shoulders + dot(base, up)) / rayUp;
+          above = shoulders;
+        }
+        if (t > 0.0f && t < nearest && above >= 0.0f && above <= shoulders) {
           nearest = t;
           who = static_cast<uint16_t>(i + 1);
+          dark = false;
         }
         // The head: |t ray - centre| = headRadius.
         if (!person.head) continue;
@@ -81,11 +90,12 @@ const std::vector<uint16_t>& SyntheticRoom::render() {
         if (tHead > 0.0f && tHead < nearest) {
           nearest = tHead;
           who = static_cast<uint16_t>(i + 1);
+          dark = person.darkHead;
         }
       }
       float z = nearest;  // the ray's Z is 1, so t is the depth
       const size_t index = static_cast<size_t>(row) * projection_.width() + column;
-      if (z > kFarthest) {
+      if (z > kFarthest || dark) {
         depth_[index] = 0;
         truth_[index] = 0;
         continue;

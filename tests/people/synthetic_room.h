@@ -20,6 +20,7 @@ struct Person {
   float radius = 220.0f;
   float height = 1750.0f;
   bool head = true;  // false: a plain cylinder, as a column or a bin
+  bool darkHead = false;  // the head gives no readings, as black hair does
 };
 
 class SyntheticRoom {

@@ -26,12 +26,13 @@ HeadFinder::HeadFinder(const Projection& projection, size_t maxRuns, HeadSetting
       bucketStart_(kBuckets + 1),
       rowFirst_(static_cast<size_t>(projection.height()) + 1) {
   for (auto* perRun : {&height_, &u_, &v_, &crown_, &flat_}) perRun->reserve(maxRuns);
-  for (auto* perRun : {&order_, &neighbourStart_, &parent_, &top_}) perRun->reserve(maxRuns + 1);
+  for (auto* perRun : {&order_, &neighbourStart_, &parent_, &top_, &crownRun_}) perRun->reserve(maxRuns + 1);
   neighbours_.reserve(2 * maxRuns);  // each link twice; at most one link per pixel
   area_.reserve(maxRuns);
   heads_.reserve(maxRuns);
   sorted_.reserve(maxRuns);
   first_.reserve(maxRuns);
+  componentTop_.reserve(maxRuns);
   count_.reserve(maxRuns);
 }
 
@@ -43,7 +44,7 @@ void HeadFinder::find(const uint16_t* depth, const std::vector<Run>& runs,
   placeRuns(runs, floor);
   sortByHeight(runs.size());
   gatherNeighbours(links, runs.size());
-  climbDown(runs);
+  climbDown(runs, componentCount);
   groupByComponent(componentCount);
 }
 
@@ -96,10 +97,11 @@ int32_t HeadFinder::findSet(int32_t run) {
   return run;
 }
 
-void HeadFinder::climbDown(const std::vector<Run>& runs) {
+void HeadFinder::climbDown(const std::vector<Run>& runs, size_t componentCount) {
   parent_.assign(runs.size(), -1);
   area_.resize(runs.size());
   crown_.resize(runs.size());
+  crownRun_.resize(runs.size());
   flat_.resize(runs.size());
   const float focal = projection_.focalLength();
   for (const int32_t run : order_) {
@@ -108,6 +110,7 @@ void HeadFinder::climbDown(const std::vector<Run>& runs) {
     area_[run] = runs[run].area(projection_);
     crown_[run] = runs[run].pixels() * runs[run].meanDepth() / focal;
     flat_[run] = crown_[run];
+    crownRun_[run] = run;
     for (int32_t n = neighbourStart_[run]; n < neighbourStart_[run + 1]; ++n) {
       const int32_t neighbour = neighbours_[n];
       if (parent_[neighbour] < 0) continue;  // lower, not taken yet
@@ -121,16 +124,22 @@ void HeadFinder::climbDown(const std::vector<Run>& runs) {
       parent_[lower] = higher;
       area_[higher] += area_[lower];
       const float below = height_[top_[higher]] - height_[top_[lower]];
-      if (below <= settings_.crownDepth) crown_[higher] = std::max(crown_[higher], crown_[lower]);
+      if (below <= settings_.crownDepth && crown_[lower] > crown_[higher]) {
+        crown_[higher] = crown_[lower];
+        crownRun_[higher] = crownRun_[lower];
+      }
       if (below <= settings_.flatDepth.at(runs[top_[higher]].meanDepth())) {
         flat_[higher] = std::max(flat_[higher], flat_[lower]);
       }
     }
   }
   // What never met a higher top is the top of its component.
+  componentTop_.assign(componentCount, -1);
   for (size_t run = 0; run < runs.size(); ++run) {
     const int32_t set = static_cast<int32_t>(run);
-    if (parent_[set] != set || !looksLikeHead(set, true, runs)) continue;
+    if (parent_[set] != set) continue;
+    componentTop_[runs[set].component] = set;
+    if (!looksLikeHead(set, true, runs)) continue;
     if (apartFromHigherHeads(top_[set], runs[top_[set]].component, -1)) {
       addHead(set, std::numeric_limits<float>::infinity(), runs);
     }
@@ -183,6 +192,61 @@ bool HeadFinder::isOpenAbove(const Run& run, const std::vector<Run>& runs) const
   return 2 * covered <= run.pixels();
 }
 
+// Whether, along its row, past either end of a run (within a head's half
+// width: the sensor drops readings along outlines, and the projector's shadow
+// lies beside what is in front) the first reading is in front of it, or the
+// picture ends before any.
+bool HeadFinder::endsAtSomethingInFront(const Run& run) const {
+  const float z = run.meanDepth();
+  const float frontLimit = z - settings_.clearance.at(z) - settings_.bodyDepth;
+  const int reach = std::max(1, static_cast<int>(settings_.besideReach * projection_.focalLength() / z));
+  const uint16_t* row = depth_ + static_cast<size_t>(run.row) * projection_.width();
+  const auto hiddenBeyond = [&](int column, int step) {
+    for (int i = 0; i < reach; ++i, column += step) {
+      if (column < 0 || column >= projection_.width()) return true;
+      if (row[column] != 0) return row[column] < frontLimit;
+    }
+    return false;
+  };
+  return hiddenBeyond(run.begin - 1, -1) || hiddenBeyond(run.end, 1);
+}
+
+// Column by column above the crown: hidden unless another surface shows within
+// a head's height, after a gap of missing readings shorter than half of it (the
+// sensor drops a few along every outline). A head's width of hidden columns
+// side by side may hide one. Something nearer there does not count: it is as
+// likely a piece of the same person (a broad one's other half) as what hides
+// a head.
+bool HeadFinder::mayHideHead(int32_t component) const {
+  const int32_t set = componentTop_[component];
+  if (set < 0) return false;
+  const Run& run = (*runs_)[crownRun_[set]];
+  const float pixelsPerMillimetre = projection_.focalLength() / run.meanDepth();
+  const int rows = std::max(1, static_cast<int>(settings_.headReach * pixelsPerMillimetre));
+  const int headWidth = std::max(1, static_cast<int>(settings_.minCrownWidth * pixelsPerMillimetre));
+  const int width = projection_.width();
+  int hiddenSideBySide = 0;
+  for (int column = run.begin; column < run.end; ++column) {
+    const uint16_t* reading = depth_ + static_cast<size_t>(run.row) * width + column;
+    bool open = false;
+    int missing = 0;
+    for (int row = run.row - 1; row >= 0 && row >= run.row - rows; --row) {
+      reading -= width;
+      if (*reading == 0) {
+        ++missing;
+      } else if (componentAt(*runs_, row, column) == component) {
+        missing = 0;
+      } else {
+        open = 2 * missing < rows;
+        break;
+      }
+    }
+    hiddenSideBySide = open ? 0 : hiddenSideBySide + 1;
+    if (hiddenSideBySide >= headWidth) return true;
+  }
+  return false;
+}
+
 // The component of the run that holds a pixel, or -1.
 int32_t HeadFinder::componentAt(const std::vector<Run>& runs, int row, int column) const {
   for (int32_t r = rowFirst_[row]; r < rowFirst_[row + 1]; ++r) {
@@ -208,8 +272,10 @@ bool HeadFinder::apartFromHigherHeads(int32_t run, int32_t component, int32_t hi
 void HeadFinder::addHead(int32_t set, float rise, const std::vector<Run>& runs) {
   const int32_t top = top_[set];
   const bool cut = runs[top].begin == 0 || runs[top].end == projection_.width();
+  // Only a crown too narrow for a head needs to know (see isHeadWide).
+  const bool occluded = crown_[set] < settings_.minCrownWidth && endsAtSomethingInFront(runs[crownRun_[set]]);
   heads_.push_back({runs[top].component, top, runs[top].meanPoint(projection_), u_[top], v_[top],
-                    height_[top], area_[set], rise, cut, crown_[set], flat_[set]});
+                    height_[top], area_[set], rise, cut, occluded, crown_[set], flat_[set]});
 }
 
 BodyBelow HeadFinder::measureBody(const Head& head) const {

@@ -19,6 +19,7 @@
 // silhouette; from above, the nearest blobs).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -28,6 +29,18 @@
 #include "vec3.h"
 
 namespace crowdscope::people {
+
+// How far away a head's shape can still be told: where the depth noise
+// (standard deviation of a structured-light sensor: noisePerSquareMetre times
+// the depth in metres squared) is reliefInNoise times smaller than a head's
+// relief. Farther away noise blurs it.
+struct HeadShapeRange {
+  float noisePerSquareMetre = 1.6f;
+  float headRelief = 100.0f;
+  float reliefInNoise = 1.5f;
+
+  float maxDepth() const { return 1000.0f * std::sqrt(headRelief / (reliefInNoise * noisePerSquareMetre)); }
+};
 
 struct HeadSettings {
   float minHeight = 850.0f;    // millimetres above the floor; a child of 0.9 m and up
@@ -53,6 +66,16 @@ struct HeadSettings {
   float shoulderBottom = 0.65f;
   DepthTolerance clearance{100.0f, 4.0f};  // how far behind a head what lies above it is
   float coverReach = 100.0f;               // millimetres above a top where that is looked at
+  // Beside a crown, within a head's half width, a reading nearer by the
+  // clearance and a body's depth is someone or something in front, which may
+  // hide part of the head (nearer by less may be the same person's own head
+  // or arm).
+  float besideReach = 100.0f;
+  float bodyDepth = 300.0f;
+  // Above a body's top, as far as a head's height: where readings are missing
+  // (black hair and what lies beyond the sensor's range give none) the head
+  // may be hidden.
+  float headReach = 250.0f;
 };
 
 struct Head {
@@ -65,6 +88,7 @@ struct Head {
                  // (for a component's top: of the whole component)
   float rise;    // above the run where it met a higher one (infinite for a component's top)
   bool cut;      // on a side edge of the picture, so what lies beyond may be higher
+  bool occluded; // its crown, narrower than a head, ends at something in front that may hide the rest
   float crown;   // millimetres across its widest run within crownDepth of the top
   float flat;    // the same within flatDepth: a head rounds off toward its top, a box or an arm does not
 };
@@ -99,6 +123,9 @@ class HeadFinder {
 
   // Whether a top is as wide as a head, not a hand or an arm.
   bool isHeadWide(const Head& head) const { return head.crown >= settings_.minCrownWidth; }
+  // Whether the picture may hide the head of a component's body: right above
+  // its top, over a head's width, it shows no readings.
+  bool mayHideHead(int32_t component) const;
   // Whether a top rounds off as a head seen from the side does (see
   // HeadSettings::maxFlatShare; seen from above, a head's runs cross its dome
   // and may look flat).
@@ -110,11 +137,12 @@ class HeadFinder {
   void placeRuns(const std::vector<Run>& runs, const Plane& floor);
   void sortByHeight(size_t runCount);
   void gatherNeighbours(const std::vector<RunLink>& links, size_t runCount);
-  void climbDown(const std::vector<Run>& runs);
+  void climbDown(const std::vector<Run>& runs, size_t componentCount);
   bool looksLikeHead(int32_t set, bool componentTop, const std::vector<Run>& runs) const;
   void judge(int32_t lowerSet, int32_t higherSet, int32_t meeting, const std::vector<Run>& runs);
   bool apartFromHigherHeads(int32_t run, int32_t component, int32_t higherTop) const;
   bool isOpenAbove(const Run& run, const std::vector<Run>& runs) const;
+  bool endsAtSomethingInFront(const Run& run) const;
   int32_t componentAt(const std::vector<Run>& runs, int row, int column) const;
   void addHead(int32_t set, float rise, const std::vector<Run>& runs);
   void groupByComponent(size_t componentCount);
@@ -138,6 +166,8 @@ class HeadFinder {
   std::vector<double> area_;
   std::vector<float> crown_;  // widest run, millimetres, within crownDepth of the top
   std::vector<float> flat_;   // the same within flatDepth
+  std::vector<int32_t> crownRun_;      // that widest run
+  std::vector<int32_t> componentTop_;  // per component, the set of its top
   std::vector<Head> heads_;
   std::vector<Head> sorted_;
   std::vector<int> first_, count_;

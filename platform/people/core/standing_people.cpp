@@ -33,7 +33,7 @@ void StandingPeople::find(const std::vector<Component>& components, const std::v
   const FloorAxes axes(&floor);
   axes_ = axes;
   // Farther away the sensor's noise blurs the rounding of a head.
-  const float maxDepth = 1000.0f * std::sqrt(settings_.headRelief / (settings_.reliefInNoise * settings_.noisePerSquareMetre));
+  const float maxDepth = settings_.shapeRange.maxDepth();
   for (const Head& head : heads.heads()) {
     // A top on a side edge of the picture may be the corner of something
     // wider, and so may one on something larger than a person that the top

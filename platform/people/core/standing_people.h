@@ -21,13 +21,9 @@ namespace crowdscope::people {
 
 struct StandingSettings {
   float minHeight = 850.0f;      // millimetres above the floor, of the head
-  // How a head rounds off is told only where the depth noise (standard
-  // deviation of a structured-light sensor: noisePerSquareMetre times the
-  // depth in metres squared) is reliefInNoise times smaller than its relief;
-  // farther, by its shoulders alone.
-  float noisePerSquareMetre = 1.6f;
-  float headRelief = 100.0f;
-  float reliefInNoise = 1.5f;
+  // How a head rounds off is told only within the depth where its shape can
+  // be told; farther, by its shoulders alone.
+  HeadShapeRange shapeRange;
   float maxHeight = 2400.0f;
   // Below a head of height H the body reaches down to footShare * H (or to the
   // bottom of the picture).

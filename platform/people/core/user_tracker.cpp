@@ -266,9 +266,10 @@ int UserTracker::nearestUser(Vec3 point, UserMask among, float reach, const Plan
 // new, placed where the head is; the headless ones nobody took are theirs.
 // Then the bodies without a head, largest first: one beside a user is more of
 // that user (the legs of someone whose body came first); else a hidden user
-// come back, or, if it is a person's size, someone new (stepping into view at
-// the edge of the picture, or far away, where noise blurs the shape of a
-// head).
+// come back, or, if it is a person's size where a head may not show, someone
+// new (stepping into view at an edge of the picture, from the side or from
+// behind the camera, or far away, where noise blurs the shape of a head;
+// elsewhere a headless body is a pushchair or a piece of someone).
 void UserTracker::placeRemaining(const std::vector<Component>& components, const Plane* floor,
                                  const HeadFinder* heads) {
   if (heads != nullptr) placeHeads(components, *heads, floor);
@@ -283,7 +284,10 @@ void UserTracker::placeRemaining(const std::vector<Component>& components, const
       continue;
     }
     int slot = nearestUser(place, hidden(), settings_.reacquireReach, floor);
-    if (slot < 0 && isPerson(components[c], floor)) slot = startUser(place);
+    const bool headMayHide = heads == nullptr || components[c].atSide || components[c].atTop ||
+                             components[c].atBottom ||
+                             place.z > settings_.shapeRange.maxDepth() || heads->mayHideHead(c);
+    if (slot < 0 && headMayHide && isPerson(components[c], floor)) slot = startUser(place);
     if (slot < 0) continue;
     owners_[c] = bit(slot);
     matched_ |= bit(slot);
@@ -321,7 +325,8 @@ void UserTracker::placeHeads(const std::vector<Component>& components, const Hea
     }
     const Component& top = components[head.component];
     const float minTop = top.atTop || top.atSide ? settings_.minCutPersonTop : settings_.minPersonTop;
-    if (slot < 0 && area >= settings_.minPersonArea && head.height >= minTop && heads.isHeadWide(head)) {
+    if (slot < 0 && area >= settings_.minPersonArea && head.height >= minTop &&
+        (heads.isHeadWide(head) || head.occluded)) {
       slot = startUser(head.point);
     }
     if (slot < 0) continue;

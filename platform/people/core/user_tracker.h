@@ -50,6 +50,9 @@ struct TrackerSettings {
   float minBodyShare = 0.4f;       // of a user's usual area, for a body to be theirs alone
   float insideShare = 0.8f;        // of a body's half width: a user predicted within shares it
   int framesToForget = 30;         // unseen frames before a number is given up
+  // A body without a head is someone new only where a head may not show:
+  // cut by an edge of the picture, or farther than a head's shape is told.
+  HeadShapeRange shapeRange;
 };
 
 // Ids (1 to 16) of the users an event happened to in one frame.
