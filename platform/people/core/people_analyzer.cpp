@@ -57,8 +57,11 @@ void PeopleAnalyzer::findStandingPeople(const uint16_t* depth, const Plane& floo
     if (standing_.personRuns()[r] == 0) continue;
     const Run& run = runs[r];
     const size_t rowStart = static_cast<size_t>(run.row) * projection_.width();
-    for (size_t pixel = rowStart + run.begin; pixel < rowStart + run.end; ++pixel) {
-      background_.markHiding(pixel, depth[pixel]);
+    for (int column = run.begin; column < run.end; ++column) {
+      const size_t pixel = rowStart + column;
+      if (standing_.withinReach(projection_.realWorld(column, run.row, depth[pixel]))) {
+        background_.markHiding(pixel, depth[pixel]);
+      }
     }
   }
 }

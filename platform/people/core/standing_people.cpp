@@ -22,13 +22,16 @@ StandingPeople::StandingPeople(const Projection& projection, size_t maxRuns, Sta
     : projection_(projection), settings_(settings) {
   wholeComponents_.reserve(maxRuns);
   personRuns_.reserve(maxRuns);
+  people_.reserve(maxRuns);
 }
 
 void StandingPeople::find(const std::vector<Component>& components, const std::vector<Run>& runs,
                           const uint16_t* depth, const HeadFinder& heads, const Plane& floor) {
   wholeComponents_.assign(components.size(), 0);
   personRuns_.assign(runs.size(), 0);
+  people_.clear();
   const FloorAxes axes(&floor);
+  axes_ = axes;
   // Farther away the sensor's noise blurs the rounding of a head.
   const float maxDepth = settings_.shapeRange.maxDepth();
   for (const Head& head : heads.heads()) {
@@ -62,9 +65,18 @@ void StandingPeople::find(const std::vector<Component>& components, const std::v
         body.shoulders > settings_.maxShoulderWidth) {
       continue;
     }
+    people_.push_back(head);
     markParts(head, heads, components, runs, axes);
   }
   for (size_t r = 0; r < runs.size(); ++r) personRuns_[r] |= wholeComponents_[runs[r].component];
+}
+
+bool StandingPeople::withinReach(const Vec3& point) const {
+  const float reach = settings_.bodyReach;
+  for (const Head& head : people_) {
+    if (floorDistanceSquared(point, head, axes_) <= reach * head.height * reach * head.height) return true;
+  }
+  return false;
 }
 
 // Whether a component is no larger than that many people of the head's height.

@@ -69,6 +69,10 @@ class StandingPeople {
 
   // Per run: whether it is part of a person standing there.
   const std::vector<uint8_t>& personRuns() const { return personRuns_; }
+  // Whether a point lies within a body's reach, along the floor, of the head
+  // of someone found: what a person touches (a counter, a shelf, a wall)
+  // shares their component and lies farther.
+  bool withinReach(const Vec3& point) const;
 
  private:
   bool hiddenBelow(const Head& head, const BodyBelow& body, const std::vector<Run>& runs, const uint16_t* depth,
@@ -81,6 +85,8 @@ class StandingPeople {
   StandingSettings settings_;
   std::vector<uint8_t> wholeComponents_;  // per component: all of it is a person's
   std::vector<uint8_t> personRuns_;
+  std::vector<Head> people_;  // the heads of those found
+  FloorAxes axes_{nullptr};   // of the floor they were found on
 };
 
 }  // namespace crowdscope::people
