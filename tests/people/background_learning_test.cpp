@@ -70,75 +70,47 @@ TEST_F(StandingStill, CloseBeforeAFarWall) {
   walkInAndStand(7250, 450, 0.7);
 }
 
-// A room with a wall 6 m away.
-class ThingsThatAppear : public ::testing::Test {
- protected:
-  ThingsThatAppear() : room_(kWidth, kHeight, 2000, 20), analyzer_(kWidth, kHeight, room_.fieldOfView()) {
-    room_.addWall(6000);
-    room_.setNoise(1.8f);
-  }
-
-  void analyzeFrames(int frames) {
-    for (int i = 0; i < frames; ++i) analyzer_.analyze(room_.render().data());
-  }
-  uint16_t labelOf(uint16_t person) const { return coverageOf(room_.truth(), analyzer_.labels(), person).label; }
-
-  SyntheticRoom room_;
-  PeopleAnalyzer analyzer_;
-};
-
 // A box 1.2 m tall, put down beside someone who walks on, away from the
 // camera: it stands still from the moment it appears, so it joins the
 // background within 3 s.
-TEST_F(ThingsThatAppear, ABoxPutDownIsUnlabelledWithinThreeSeconds) {
-  analyzeFrames(30);
-  room_.people() = {{3000, -1500}};
-  for (int frame = 0; frame < 30; ++frame, room_.people()[0].across += 40) analyzeFrames(1);
-  room_.people().push_back({3000, room_.people()[0].across + 500, 250, 1200});
-  for (int frame = 0; frame < 90; ++frame, room_.people()[0].forward += 20) {
-    analyzeFrames(1);
-    ASSERT_NE(labelOf(1), 0) << frame;
+TEST(ThingsThatAppear, ABoxPutDownIsUnlabelledWithinThreeSeconds) {
+  SyntheticRoom room(kWidth, kHeight, 2000, 20);
+  room.addWall(6000);
+  room.setNoise(1.8f);
+  PeopleAnalyzer analyzer(kWidth, kHeight, room.fieldOfView());
+  for (int frame = 0; frame < 30; ++frame) analyzer.analyze(room.render().data());
+  room.people() = {{3000, -1500}};
+  for (int frame = 0; frame < 30; ++frame, room.people()[0].across += 40) {
+    analyzer.analyze(room.render().data());
   }
-  EXPECT_EQ(labelOf(2), 0);
-}
-
-// A bin pushed in from the side, 1 m tall, stops in the middle of the room: it
-// moved, but it has no head, so it joins the background within 3 s of
-// stopping, while someone who walked in beside it and stands stays labelled.
-TEST_F(ThingsThatAppear, AThingPushedInAndLeftIsUnlabelledWithinThreeSeconds) {
-  analyzeFrames(30);
-  room_.people() = {{3000, -1500}, {3500, 1700, 250, 1000, false}};
-  for (int frame = 0; frame < 45; ++frame) {
-    room_.people()[0].across += 30;
-    room_.people()[1].across -= 30;
-    analyzeFrames(1);
+  room.people().push_back({3000, room.people()[0].across + 500, 250, 1200});
+  for (int frame = 0; frame < 90; ++frame, room.people()[0].forward += 20) {
+    analyzer.analyze(room.render().data());
+    ASSERT_NE(coverageOf(room.truth(), analyzer.labels(), 1).label, 0) << frame;
   }
-  ASSERT_NE(labelOf(1), 0);
-  ASSERT_NE(labelOf(2), 0);
-  analyzeFrames(90);
-  EXPECT_EQ(labelOf(2), 0);
-  for (int frame = 0; frame < 300; ++frame) {
-    analyzeFrames(1);
-    ASSERT_NE(labelOf(1), 0) << frame;
-  }
+  EXPECT_EQ(coverageOf(room.truth(), analyzer.labels(), 2).label, 0);
 }
 
 // Someone too close to the camera leaves no reading where they stand; once
 // they have gone, the wall they hid appears there and stays.
-TEST_F(ThingsThatAppear, AWallThatSomeoneTooCloseHidIsUnlabelledWithinThreeSeconds) {
+TEST(ThingsThatAppear, AWallThatSomeoneTooCloseHidIsUnlabelledWithinThreeSeconds) {
+  SyntheticRoom room(kWidth, kHeight, 2000, 20);
+  room.addWall(6000);
+  room.setNoise(1.8f);
+  PeopleAnalyzer analyzer(kWidth, kHeight, room.fieldOfView());
   std::vector<uint16_t> hidden;
   for (int frame = 0; frame < 60; ++frame) {
-    hidden = room_.render();
+    hidden = room.render();
     // The top left quarter reads nothing.
     for (int row = 0; row < kHeight / 2; ++row) {
       std::fill_n(hidden.begin() + static_cast<size_t>(row) * kWidth, kWidth / 2, uint16_t{0});
     }
-    analyzer_.analyze(hidden.data());
+    analyzer.analyze(hidden.data());
   }
-  analyzeFrames(90);
+  for (int frame = 0; frame < 90; ++frame) analyzer.analyze(room.render().data());
   for (int frame = 0; frame < 30; ++frame) {
-    analyzeFrames(1);
-    ASSERT_EQ(falsePixels(room_.truth(), analyzer_.labels()), 0) << frame;
+    analyzer.analyze(room.render().data());
+    ASSERT_EQ(falsePixels(room.truth(), analyzer.labels()), 0) << frame;
   }
 }
 

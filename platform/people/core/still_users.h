@@ -1,14 +1,11 @@
-// Which users are things, not people.
+// Which users have stood still since they appeared.
 //
 // A person comes into the view walking. What appears standing still and stays
 // so is a thing: a box put down, a chair pushed to a new place, a stretch of
-// wall that someone too close to the camera hid. So is what moved, stopped, and
-// never showed a person's head: a chair pushed across the room, a prop moved
-// aside (the top of a box may pass for a head; not for a person's, which
-// rounds off or has shoulders below it). Their pixels are left to join the background like any other
-// foreground no user takes, so that their label lasts no longer than that
-// takes. Users that appear in the frame that is searched for people standing
-// there from the start are never counted as things.
+// wall that someone too close to the camera hid. Its pixels are left to join
+// the background like any other foreground no user takes, so that its label
+// lasts no longer than that takes. Users that appear in the frame that is
+// searched for people standing there from the start are never counted still.
 //
 // A user moves by steps from frame to frame; a leap farther than anyone walks
 // in a frame is not theirs (the tracker handing a still thing's pieces from one
@@ -17,7 +14,6 @@
 
 #include <array>
 
-#include "head_finder.h"
 #include "user_tracker.h"
 #include "vec3.h"
 
@@ -26,38 +22,24 @@ namespace crowdscope::people {
 struct StillSettings {
   float movingReach = 300.0f;  // millimetres along the floor from where a user appeared
   float longestStep = 150.0f;  // millimetres in a frame: 4.5 m/s
-  // A user that stays this close to one place for framesToStop frames has
-  // stopped (walking at 0.6 m/s, a person leaves it within that time; one
-  // slower is judged a moment longer, and moving on starts afresh).
-  float stopReach = 100.0f;
-  int framesToStop = 5;
-  float minShoulderRatio = 1.3f;  // of a person's shoulders to their head's crown
 };
 
 class StillUsers {
  public:
   explicit StillUsers(StillSettings settings = {}) : settings_(settings) {}
 
-  // After each frame's tracking, with the heads it was given (null without a
-  // floor); the users new in a frame that was searched for people standing
-  // from the start count as people.
-  void update(const UserTracker& tracker, const HeadFinder* heads, const Plane* floor,
-              bool searchedForStandingPeople);
+  // After each frame's tracking; the users new in a frame that was searched
+  // for people standing from the start count as moving.
+  void update(const UserTracker& tracker, const Plane* floor, bool searchedForStandingPeople);
 
-  // Users (bit k for number k + 1) that have not moved since they appeared,
-  // or that stand still and never showed a head.
-  UserMask still() const { return still_ | (stopped_ & ~headed_ & ~standing_); }
+  // Users (bit k for number k + 1) that have not moved since they appeared.
+  UserMask still() const { return still_; }
 
  private:
   StillSettings settings_;
   std::array<Vec3, kMaxUsers> origin_{};    // where they appeared, moved along with leaps
   std::array<Vec3, kMaxUsers> lastSeen_{};  // where they were last seen
-  std::array<Vec3, kMaxUsers> resting_{};   // where they have stayed since restingFrames_ ago
-  std::array<int, kMaxUsers> restingFrames_{};
-  UserMask still_ = 0;     // not moved since they appeared
-  UserMask stopped_ = 0;   // staying in one place now
-  UserMask headed_ = 0;    // have shown a person's head
-  UserMask standing_ = 0;  // found standing there from the start
+  UserMask still_ = 0;
 };
 
 }  // namespace crowdscope::people
