@@ -85,7 +85,7 @@ const SceneLimits kSituations[] = {
     {"tools/evaluate/scenes/situations/heads_at_top_of_view_at_start.yaml", 0, 0.998, 0, 0, 0},
     {"tools/evaluate/scenes/situations/hidden_behind_another.yaml", 0, 0.969, 0, 31, 2},
     {"tools/evaluate/scenes/situations/standing_at_counter_at_start.yaml", 0, 0.179, 0, 164, 0},
-    {"tools/evaluate/scenes/situations/standing_behind_counter_at_start.yaml", 0, 0.910, 0, 50, 0},
+    {"tools/evaluate/scenes/situations/standing_behind_counter_at_start.yaml", 0, 0.999, 0, 0, 0},
     {"tools/evaluate/scenes/situations/standing_far_at_start.yaml", 0, 0.999, 0, 0, 0},
 };
 
