@@ -354,9 +354,10 @@ bool FloorFinder::follow() {
       fitted = fitPlane(ownMoments, own);
     }
     if (fitted && isFlat(own)) {
-      moved = clearlyMore(support(stride), supportFollowed, stride) ||
+      const int supportOwn = support(stride);
+      moved = clearlyMore(supportOwn, supportFollowed, stride) ||
               (lastFrameAway_ && difference(own.plane, lastFrame_) <= threshold);
-      ownIsBetter = significantlyMore(support(stride), supportFollowed, stride);
+      ownIsBetter = significantlyMore(supportOwn, supportFollowed, stride);
       fit = own;
       if (moved) current = ownMoments;
     }

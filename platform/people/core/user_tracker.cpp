@@ -27,9 +27,9 @@ UserTracker::UserTracker(size_t maxComponents, TrackerSettings settings) : setti
 // body of height h, width w and depth d shows h w cos(a) + w d sin(a) to a
 // ray a below the horizontal, so seen from right above only its depth's share.
 float UserTracker::viewShare(Vec3 point, const Plane& floor) const {
-  const float length = std::sqrt(dot(point, point));
-  if (length <= 0.0f) return 1.0f;
-  const float down = std::clamp(-dot(point, floor.normal) / length, 0.0f, 1.0f);
+  const float distance = length(point);
+  if (distance <= 0.0f) return 1.0f;
+  const float down = std::clamp(-dot(point, floor.normal) / distance, 0.0f, 1.0f);
   return std::sqrt(1.0f - down * down) + settings_.depthShare * down;
 }
 
