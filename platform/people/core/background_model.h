@@ -58,7 +58,7 @@ class BackgroundModel {
   // Learns from a row of readings (pixels first to first + count - 1) and
   // flags those that lie in front of the background and pass the filter.
   void learnRow(size_t first, const uint16_t* depth, int count, const ForegroundFilter& filter,
-                uint8_t* foreground);
+                ForegroundFlag* foreground);
 
   // A foreground reading that no user took this frame.
   void ageUnowned(size_t pixel, uint16_t depth) {

@@ -11,6 +11,44 @@ namespace {
 // Runs of two rows overlapping in fewer columns touch only at a corner.
 constexpr int kMinEdgeOverlap = 3;
 
+// Foreground flags are 0 or 1, sixteen bits each: rows are searched eight
+// flags at a time, in two words.
+constexpr uint64_t kLowBits = 0x0001000100010001u;
+
+// Where the first flag of the eight at flags is found, or 8.
+template <class Found>
+int firstOfEight(const ForegroundFlag* flags, Found found) {
+  uint64_t words[2];
+  std::memcpy(words, flags, sizeof words);
+  const uint64_t first = found(words[0]);
+  if (first != 0) return __builtin_ctzll(first) / 16;
+  const uint64_t second = found(words[1]);
+  return second != 0 ? 4 + __builtin_ctzll(second) / 16 : 8;
+}
+
+// A run of the row: from column up to the first column before end whose
+// depth jumps from the one on its left, with its sums. The sums are kept in
+// integers: exact, and cheaper per pixel.
+struct RowPiece {
+  int end;
+  uint32_t sumDepth;
+  uint64_t sumColumnDepth;
+};
+
+RowPiece nextPiece(const uint16_t* line, int column, int end, const DepthTable& surfaceJump) {
+  int last = line[column];
+  uint32_t sumDepth = last;
+  uint64_t sumColumnDepth = static_cast<uint32_t>(column * last);
+  for (++column; column < end; ++column) {
+    const int z = line[column];
+    if (std::abs(z - last) > surfaceJump.at(z)) break;
+    sumDepth += z;
+    sumColumnDepth += static_cast<uint32_t>(column * z);
+    last = z;
+  }
+  return {column, sumDepth, sumColumnDepth};
+}
+
 }  // namespace
 
 Segmenter::Segmenter(const Projection& projection, SegmenterSettings settings)
@@ -31,14 +69,14 @@ Segmenter::Segmenter(const Projection& projection, SegmenterSettings settings)
 
 void Segmenter::segment(const uint16_t* depth, BackgroundModel& background, const Plane* floor) {
   findRuns(depth, floor, [&](size_t rowStart, const uint16_t* line, const ForegroundFilter& filter,
-                             uint8_t* foreground) {
+                             ForegroundFlag* foreground) {
     background.learnRow(rowStart, line, projection_.width(), filter, foreground);
   });
 }
 
 void Segmenter::segmentAboveFloor(const uint16_t* depth, const Plane& floor) {
   findRuns(depth, &floor, [&](size_t, const uint16_t* line, const ForegroundFilter& filter,
-                              uint8_t* foreground) {
+                              ForegroundFlag* foreground) {
     for (int column = 0; column < projection_.width(); ++column) {
       foreground[column] = line[column] != 0 && filter.passes(column, line[column]);
     }
@@ -88,45 +126,41 @@ void Segmenter::findRuns(const uint16_t* depth, const Plane* floor, MarkForegrou
 // The first foreground pixel at or after column, or width if none.
 int Segmenter::nextForeground(int column) const {
   const int width = projection_.width();
-  const uint8_t* foreground = rowForeground_.data();
-  // Most of a row is background: look at eight flags at a time.
-  for (uint64_t flags; column + 8 <= width; column += 8) {
-    std::memcpy(&flags, foreground + column, sizeof flags);
-    if (flags != 0) return column + __builtin_ctzll(flags) / 8;
+  const ForegroundFlag* foreground = rowForeground_.data();
+  // Most of a row is background.
+  for (; column + 8 <= width; column += 8) {
+    const int found = firstOfEight(foreground + column, [](uint64_t word) { return word; });
+    if (found < 8) return column + found;
   }
   while (column < width && foreground[column] == 0) ++column;
   return column;
 }
 
-// Turns the row's foreground into runs, split wherever the depth jumps. The
-// sums are kept in integers: exact, and cheaper per pixel.
+// The first background pixel at or after column, or width if none.
+int Segmenter::nextBackground(int column) const {
+  const int width = projection_.width();
+  const ForegroundFlag* foreground = rowForeground_.data();
+  for (; column + 8 <= width; column += 8) {
+    const int found = firstOfEight(foreground + column, [](uint64_t word) { return ~word & kLowBits; });
+    if (found < 8) return column + found;
+  }
+  while (column < width && foreground[column] != 0) ++column;
+  return column;
+}
+
+// Turns the row's foreground into runs, split wherever the depth jumps.
 void Segmenter::collectRuns(int row, const uint16_t* line) {
   const int width = projection_.width();
-  const uint8_t* foreground = rowForeground_.data();
-  int begin = 0;
-  uint16_t lastDepth = 0;
-  uint32_t sumDepth = 0;
-  uint64_t sumColumnDepth = 0;
-  const auto close = [&](int end) {
-    runs_.push_back(Run{static_cast<int32_t>(runs_.size()), -1, static_cast<uint16_t>(row),
-                        static_cast<uint16_t>(begin), static_cast<uint16_t>(end),
-                        static_cast<float>(sumDepth),
-                        static_cast<float>(projection_.sumX(sumColumnDepth, sumDepth))});
-    begin = end;
-    sumDepth = 0;
-    sumColumnDepth = 0;
-  };
   for (int column = nextForeground(0); column < width; column = nextForeground(column)) {
-    begin = column;
-    lastDepth = line[column];
-    for (; column < width && foreground[column] != 0; ++column) {
-      const uint16_t z = line[column];
-      if (std::abs(z - lastDepth) > surfaceJump_.at(z)) close(column);
-      sumDepth += z;
-      sumColumnDepth += static_cast<uint32_t>(column * z);
-      lastDepth = z;
+    const int end = nextBackground(column);
+    while (column < end) {
+      const RowPiece piece = nextPiece(line, column, end, surfaceJump_);
+      runs_.push_back(Run{static_cast<int32_t>(runs_.size()), -1, static_cast<uint16_t>(row),
+                          static_cast<uint16_t>(column), static_cast<uint16_t>(piece.end),
+                          static_cast<float>(piece.sumDepth),
+                          static_cast<float>(projection_.sumX(piece.sumColumnDepth, piece.sumDepth))});
+      column = piece.end;
     }
-    close(column);
   }
 }
 

@@ -86,6 +86,7 @@ class Segmenter {
   template <class MarkForeground>
   void findRuns(const uint16_t* depth, const Plane* floor, MarkForeground markForeground);
   int nextForeground(int column) const;
+  int nextBackground(int column) const;
   void collectRuns(int row, const uint16_t* line);
   void connectRows(const uint16_t* depth, size_t previousBegin, size_t currentBegin);
   int32_t findRoot(int32_t run);
@@ -96,7 +97,7 @@ class Segmenter {
   SegmenterSettings settings_;
   DepthTable surfaceJump_;
   std::vector<float> heightPerColumn_;
-  std::vector<uint8_t> rowForeground_;
+  std::vector<ForegroundFlag> rowForeground_;
   std::vector<Run> runs_;
   std::vector<RunLink> links_;
   std::vector<Component> components_;
