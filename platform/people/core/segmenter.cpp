@@ -11,23 +11,9 @@ namespace {
 // Runs of two rows overlapping in fewer columns touch only at a corner.
 constexpr int kMinEdgeOverlap = 3;
 
-// Foreground flags are 0 or 1, sixteen bits each: rows are searched eight
-// flags at a time, in two words.
-constexpr uint64_t kLowBits = 0x0001000100010001u;
-
-// Where the first flag of the eight at flags is found, or 8.
-template <class Found>
-int firstOfEight(const ForegroundFlag* flags, Found found) {
-  uint64_t words[2];
-  std::memcpy(words, flags, sizeof words);
-  const uint64_t first = found(words[0]);
-  if (first != 0) return __builtin_ctzll(first) / 16;
-  const uint64_t second = found(words[1]);
-  return second != 0 ? 4 + __builtin_ctzll(second) / 16 : 8;
-}
-
-// A run of the row: from column up to the first column before end whose
-// depth jumps from the one on its left, with its sums. The sums are kept in
+// A run of the row: from column, a foreground pixel, up to the first pixel
+// that is background or whose depth jumps from the one on its left, with its
+// sums. The row's flags end with a background one. The sums are kept in
 // integers: exact, and cheaper per pixel.
 struct RowPiece {
   int end;
@@ -35,11 +21,12 @@ struct RowPiece {
   uint64_t sumColumnDepth;
 };
 
-RowPiece nextPiece(const uint16_t* line, int column, int end, const DepthTable& surfaceJump) {
+RowPiece nextPiece(const uint16_t* line, const ForegroundFlag* foreground, int column,
+                   const DepthTable& surfaceJump) {
   int last = line[column];
   uint32_t sumDepth = last;
   uint64_t sumColumnDepth = static_cast<uint32_t>(column * last);
-  for (++column; column < end; ++column) {
+  for (++column; foreground[column] != 0; ++column) {
     const int z = line[column];
     if (std::abs(z - last) > surfaceJump.at(z)) break;
     sumDepth += z;
@@ -56,7 +43,7 @@ Segmenter::Segmenter(const Projection& projection, SegmenterSettings settings)
       settings_(settings),
       surfaceJump_(settings.surfaceJump),
       heightPerColumn_(projection.width()),
-      rowForeground_(projection.width()) {
+      rowForeground_(projection.width() + 1, 0) {
   // Every pixel could start a run of its own; reserving for that keeps the
   // frame loop free of allocation whatever the input.
   const size_t pixels = static_cast<size_t>(projection.width()) * projection.height();
@@ -127,40 +114,26 @@ void Segmenter::findRuns(const uint16_t* depth, const Plane* floor, MarkForegrou
 int Segmenter::nextForeground(int column) const {
   const int width = projection_.width();
   const ForegroundFlag* foreground = rowForeground_.data();
-  // Most of a row is background.
-  for (; column + 8 <= width; column += 8) {
-    const int found = firstOfEight(foreground + column, [](uint64_t word) { return word; });
-    if (found < 8) return column + found;
+  // Most of a row is background: look at four flags at a time.
+  for (uint64_t flags; column + 4 <= width; column += 4) {
+    std::memcpy(&flags, foreground + column, sizeof flags);
+    if (flags != 0) return column + __builtin_ctzll(flags) / 16;
   }
   while (column < width && foreground[column] == 0) ++column;
-  return column;
-}
-
-// The first background pixel at or after column, or width if none.
-int Segmenter::nextBackground(int column) const {
-  const int width = projection_.width();
-  const ForegroundFlag* foreground = rowForeground_.data();
-  for (; column + 8 <= width; column += 8) {
-    const int found = firstOfEight(foreground + column, [](uint64_t word) { return ~word & kLowBits; });
-    if (found < 8) return column + found;
-  }
-  while (column < width && foreground[column] != 0) ++column;
   return column;
 }
 
 // Turns the row's foreground into runs, split wherever the depth jumps.
 void Segmenter::collectRuns(int row, const uint16_t* line) {
   const int width = projection_.width();
-  for (int column = nextForeground(0); column < width; column = nextForeground(column)) {
-    const int end = nextBackground(column);
-    while (column < end) {
-      const RowPiece piece = nextPiece(line, column, end, surfaceJump_);
-      runs_.push_back(Run{static_cast<int32_t>(runs_.size()), -1, static_cast<uint16_t>(row),
-                          static_cast<uint16_t>(column), static_cast<uint16_t>(piece.end),
-                          static_cast<float>(piece.sumDepth),
-                          static_cast<float>(projection_.sumX(piece.sumColumnDepth, piece.sumDepth))});
-      column = piece.end;
-    }
+  const ForegroundFlag* foreground = rowForeground_.data();
+  for (int column = nextForeground(0); column < width;) {
+    const RowPiece piece = nextPiece(line, foreground, column, surfaceJump_);
+    runs_.push_back(Run{static_cast<int32_t>(runs_.size()), -1, static_cast<uint16_t>(row),
+                        static_cast<uint16_t>(column), static_cast<uint16_t>(piece.end),
+                        static_cast<float>(piece.sumDepth),
+                        static_cast<float>(projection_.sumX(piece.sumColumnDepth, piece.sumDepth))});
+    column = foreground[piece.end] != 0 ? piece.end : nextForeground(piece.end);
   }
 }
 

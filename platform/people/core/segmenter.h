@@ -86,7 +86,6 @@ class Segmenter {
   template <class MarkForeground>
   void findRuns(const uint16_t* depth, const Plane* floor, MarkForeground markForeground);
   int nextForeground(int column) const;
-  int nextBackground(int column) const;
   void collectRuns(int row, const uint16_t* line);
   void connectRows(const uint16_t* depth, size_t previousBegin, size_t currentBegin);
   int32_t findRoot(int32_t run);
@@ -97,7 +96,7 @@ class Segmenter {
   SegmenterSettings settings_;
   DepthTable surfaceJump_;
   std::vector<float> heightPerColumn_;
-  std::vector<ForegroundFlag> rowForeground_;
+  std::vector<ForegroundFlag> rowForeground_;  // the row's, then a background one
   std::vector<Run> runs_;
   std::vector<RunLink> links_;
   std::vector<Component> components_;
