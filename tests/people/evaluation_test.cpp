@@ -90,6 +90,7 @@ const SceneLimits kSituations[] = {
     {"tools/evaluate/scenes/situations/standing_at_counter_at_start.yaml", 0, 0.179, 0, 164, 0},
     {"tools/evaluate/scenes/situations/standing_behind_counter_at_start.yaml", 0, 0.999, 0, 0, 0},
     {"tools/evaluate/scenes/situations/standing_far_at_start.yaml", 0, 0.999, 0, 0, 0},
+    {"tools/evaluate/scenes/situations/things_moved_and_left.yaml", 0, 0.839, 0, 173, 0},
 };
 
 // All of them natively; under emulation, where a scene takes minutes, those
