@@ -75,6 +75,7 @@ const SceneLimits kScenes[] = {
 // Situations of their own (tools/evaluate/scenes/situations), each isolating
 // one way in which people are hard to tell apart or to keep.
 const SceneLimits kSituations[] = {
+    {"tools/evaluate/scenes/situations/arms_raised_at_start.yaml", 0, 0.768, 2, 76, 0},
     {"tools/evaluate/scenes/situations/adults_close_at_start.yaml", 0, 0.998, 0, 0, 0},
     {"tools/evaluate/scenes/situations/broad_people.yaml", 0, 0.866, 5, 74, 4},
     {"tools/evaluate/scenes/situations/child_beside_adult_walking.yaml", 0, 0.972, 4, 5, 4},
@@ -103,7 +104,7 @@ std::vector<SceneLimits> evaluated(const SceneLimits (&all)[count], std::vector<
 
 // Under emulation the crowd, the crossing pair and a group entering together.
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneEvaluation, ::testing::ValuesIn(evaluated(kScenes, {1, 2})), sceneName);
-INSTANTIATE_TEST_SUITE_P(Situations, SceneEvaluation, ::testing::ValuesIn(evaluated(kSituations, {6})), sceneName);
+INSTANTIATE_TEST_SUITE_P(Situations, SceneEvaluation, ::testing::ValuesIn(evaluated(kSituations, {7})), sceneName);
 
 // Someone stepping in just behind a person who walks a small loop: where their
 // legs meet in depth, the two make one body, which the one in front would

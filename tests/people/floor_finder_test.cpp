@@ -76,6 +76,7 @@ TEST_P(FloorFinderStrips, FindsAFloorSeenOnlyAsAStripInEveryFrame) {
   ASSERT_NEAR(floorShare(room, room.render()), 0.11, 0.02) << "share";
   for (int frame = 0; frame < 10; ++frame) {
     ASSERT_TRUE(finder.update(room.render().data())) << frame;
+    EXPECT_TRUE(finder.isPrecise()) << frame;
     EXPECT_LT(angleBetween(finder.floor().normal, room.floor().normal), 0.5f) << frame;
     EXPECT_LT(offsetError(finder.floor(), room.floor()), 20.0f) << frame;
   }
@@ -87,7 +88,9 @@ INSTANTIATE_TEST_SUITE_P(CamerasFacingAWall, FloorFinderStrips,
 
 // A camera hung high and tilted little sees the floor only far away, toward
 // the end of its range, where the noise is largest: a strip of 5 or 6 % of the
-// picture. After a second, frame after frame the floor stays where it is.
+// picture. One frame of it tells the floor roughly; the floor is told to
+// others only once it is known precisely, and after a second, frame after
+// frame, it stays where it is.
 TEST(FloorFinder, HoldsAFloorSeenOnlyFarAwaySteady) {
   struct Far {
     float height;
@@ -103,8 +106,9 @@ TEST(FloorFinder, HoldsAFloorSeenOnlyFarAwaySteady) {
     for (int frame = 0; frame < 150; ++frame) {
       std::vector<uint16_t> depth = room.render();
       for (uint16_t& z : depth) z = z > far.range ? 0 : z;
-      if (!finder.update(depth.data()) || frame < 30) continue;
-      ++frames;
+      finder.update(depth.data());
+      if (!finder.isPrecise()) continue;
+      frames += frame >= 30;
       EXPECT_LT(angleBetween(finder.floor().normal, room.floor().normal), 0.5f) << frame;
       EXPECT_LT(offsetError(finder.floor(), room.floor()), 20.0f) << frame;
     }

@@ -73,6 +73,11 @@ bool FloorFinder::update(const uint16_t* depth) {
   return true;
 }
 
+bool FloorFinder::isPrecise() const {
+  constexpr double kReportedHeightError = 20.0;  // millimetres, at three standard deviations
+  return found_ && 9.0 * heightVariance_ <= kReportedHeightError * kReportedHeightError;
+}
+
 // A floor lies below the camera: its normal points up in the picture, while
 // walls stand upright, so that a camera tilted down sees the normal of a wall
 // before it level or pointing down, and a camera rolled a little sees the
@@ -232,6 +237,9 @@ bool FloorFinder::search(const uint16_t* depth, Plane& plane) {
   const double samplesPerDenseSample = double(denseSamples_.stride()) * denseSamples_.stride() /
                                        (double(samples_.stride()) * samples_.stride());
   history_.scale(samplesPerDenseSample);
+  int denseSupport = 0;
+  for (size_t i = 0; i < denseSamples_.size(); ++i) denseSupport += denseSamples_.isOn(i);
+  heightVariance_ = heightVariance(history_, fit, denseSupport);
   plane = fit.plane;
   bandScale_ = scale;
   usualDifference_ = 1.0f;  // until the frames that follow show how much they differ
@@ -275,24 +283,29 @@ bool FloorFinder::areDistinct(const Candidate& a, const Candidate& b) const {
   return 2 * shared * 4 < std::min(a.inliers, b.inliers);
 }
 
-// The weight of the frames before in the fit: the configured decay where one
-// frame tells the floor well, more where it does not (a floor seen only far
-// away, or as a thin strip), so that the camera's height above the fit over
-// the frames is known to kHeightPrecision. One frame's fit over n samples
-// that scatter by t across the plane and by s along its narrower way knows the
-// height at their centre to t / sqrt(n), and its slope to t / (s sqrt(n)),
-// which the distance L from there to the camera's foot multiplies; a fit over
-// frames decayed by d scatters by (1 - d) / (1 + d) of one frame's.
-double FloorFinder::decayFor(const PlaneMoments& frame, const PlaneFit& fit, int samples) const {
-  constexpr double kHeightPrecision = 5.0;  // millimetres, one standard deviation
+// The variance of the camera's height above one frame's fit over n samples
+// that scatter by t across the plane and by s along its narrower way: the fit
+// knows the height at their centre to t / sqrt(n), and its slope to
+// t / (s sqrt(n)), which the distance L from there to the camera's foot
+// multiplies.
+double FloorFinder::heightVariance(const PlaneMoments& frame, const PlaneFit& fit, int samples) {
   const Vec3 sum{float(frame.sum[0]), float(frame.sum[1]), float(frame.sum[2])};
   const Vec3 centre = (1.0f / float(frame.weight)) * sum;
   const Vec3 along = centre - dot(fit.plane.normal, centre) * fit.plane.normal;
   const double spread = std::max(1.0f, fit.spread);
-  const double variance = double(fit.thickness) * fit.thickness / std::max(1, samples) *
-                          (1.0 + dot(along, along) / (spread * spread));
+  return double(fit.thickness) * fit.thickness / std::max(1, samples) *
+         (1.0 + dot(along, along) / (spread * spread));
+}
+
+// The weight of the frames before in the fit: the configured decay where one
+// frame tells the floor well, more where it does not (a floor seen only far
+// away, or as a thin strip), so that the camera's height above the fit over
+// the frames is known to kHeightPrecision. A fit over frames decayed by d
+// scatters by (1 - d) / (1 + d) of one frame's.
+double FloorFinder::decayFor(double frameVariance) const {
+  constexpr double kHeightPrecision = 5.0;  // millimetres, one standard deviation
   const double d = settings_.momentDecay;
-  const double frames = std::max((1 + d) / (1 - d), variance / (kHeightPrecision * kHeightPrecision));
+  const double frames = std::max((1 + d) / (1 - d), frameVariance / (kHeightPrecision * kHeightPrecision));
   return std::min(settings_.maxMomentDecay, (frames - 1) / (frames + 1));
 }
 
@@ -344,6 +357,7 @@ bool FloorFinder::follow() {
   const float away = difference(fit.plane, followed_);
   bool moved = false;
   bool ownIsBetter = false;
+  int supportOwn = 0;
   if (away > threshold) {
     PlaneFit own = fit;
     PlaneMoments ownMoments = current;
@@ -354,7 +368,7 @@ bool FloorFinder::follow() {
       fitted = fitPlane(ownMoments, own);
     }
     if (fitted && isFlat(own)) {
-      const int supportOwn = support(stride);
+      supportOwn = support(stride);
       moved = clearlyMore(supportOwn, supportFollowed, stride) ||
               (lastFrameAway_ && difference(own.plane, lastFrame_) <= threshold);
       ownIsBetter = significantlyMore(supportOwn, supportFollowed, stride);
@@ -366,9 +380,12 @@ bool FloorFinder::follow() {
   lastFrame_ = fit.plane;
   if (moved) {
     history_ = current;
+    heightVariance_ = heightVariance(current, fit, supportOwn / stride);
     cameraMoved_ = true;
   } else {
-    const double decay = decayFor(current, fit, supportFollowed / stride);
+    const double frameVariance = heightVariance(current, fit, supportFollowed / stride);
+    const double decay = decayFor(frameVariance);
+    heightVariance_ = decay * decay * heightVariance_ + (1 - decay) * (1 - decay) * frameVariance;
     history_.scale(decay);
     history_.addScaled(current, 1.0 - decay);
     if (!lastFrameAway_) usualDifference_ = 0.9f * usualDifference_ + 0.1f * away;

@@ -48,6 +48,10 @@ class FloorFinder {
   bool update(const uint16_t* depth);
 
   bool found() const { return found_; }
+  // Whether the floor found is known well enough to tell others where it is:
+  // the camera's height above it to 2 cm (three standard deviations). A floor
+  // seen far away or as a thin strip is known so only after some frames.
+  bool isPrecise() const;
   const Plane& floor() const { return floor_; }
   // Whether this frame shows the floor clearly elsewhere than it was: the
   // camera was moved (bumped, turned, put elsewhere).
@@ -77,7 +81,8 @@ class FloorFinder {
   bool search(const uint16_t* depth, Plane& plane);
   bool prefer(const Candidate& candidate, const Candidate& best) const;
   bool areDistinct(const Candidate& a, const Candidate& b) const;
-  double decayFor(const PlaneMoments& frame, const PlaneFit& fit, int samples) const;
+  static double heightVariance(const PlaneMoments& frame, const PlaneFit& fit, int samples);
+  double decayFor(double frameVariance) const;
   static bool clearlyMore(int support, int other, int stride);
   static bool significantlyMore(int support, int other, int stride);
   static float difference(const Plane& a, const Plane& b);
@@ -90,6 +95,7 @@ class FloorFinder {
   std::minstd_rand random_;
   PlaneMoments history_;
   float bandScale_ = 1.0f;
+  double heightVariance_ = 0;     // of the camera's height above the floor followed, mm²
   float usualDifference_ = 1.0f;  // of a frame's own fit from the floor followed (see follow())
   Plane lastFrame_;               // the last frame's own fit
   bool lastFrameAway_ = false;    // clearly away from the floor followed

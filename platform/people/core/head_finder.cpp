@@ -140,7 +140,7 @@ void HeadFinder::climbDown(const std::vector<Run>& runs, size_t componentCount) 
     if (parent_[set] != set) continue;
     componentTop_[runs[set].component] = set;
     if (!looksLikeHead(set, true, runs)) continue;
-    if (apartFromHigherHeads(top_[set], runs[top_[set]].component, -1)) {
+    if (apartFromHigherHeads(set, runs[top_[set]].component, -1)) {
       addHead(set, std::numeric_limits<float>::infinity(), runs);
     }
   }
@@ -164,7 +164,7 @@ void HeadFinder::judge(int32_t lowerSet, int32_t higherSet, int32_t meeting, con
   const int32_t top = top_[lowerSet];
   const float rise = height_[top] - height_[meeting];
   if (rise < settings_.minRise.at(runs[top].meanDepth()) || !looksLikeHead(lowerSet, false, runs)) return;
-  if (apartFromHigherHeads(top, runs[top].component, top_[higherSet])) addHead(lowerSet, rise, runs);
+  if (apartFromHigherHeads(lowerSet, runs[top].component, higherSet)) addHead(lowerSet, rise, runs);
 }
 
 // Whether the picture shows, right above a top run (up to coverReach above
@@ -255,16 +255,21 @@ int32_t HeadFinder::componentAt(const std::vector<Run>& runs, int row, int colum
   return -1;
 }
 
-bool HeadFinder::apartFromHigherHeads(int32_t run, int32_t component, int32_t higherTop) const {
+// A top close to a higher one along the floor is part of the same person (a
+// hand raised beside the head, the other shoulder), unless the higher one is
+// narrower than a head and this one is not: a head below raised hands.
+bool HeadFinder::apartFromHigherHeads(int32_t set, int32_t component, int32_t higherSet) const {
+  const int32_t run = top_[set];
   const float limit = settings_.minSeparation * settings_.minSeparation;
-  const auto farFrom = [&](float u, float v) {
+  const bool headWide = crown_[set] >= settings_.minCrownWidth;
+  const auto outweighs = [&](float u, float v, float crown) {
     const float du = u_[run] - u;
     const float dv = v_[run] - v;
-    return du * du + dv * dv >= limit;
+    return du * du + dv * dv < limit && (!headWide || crown >= settings_.minCrownWidth);
   };
-  if (higherTop >= 0 && !farFrom(u_[higherTop], v_[higherTop])) return false;
+  if (higherSet >= 0 && outweighs(u_[top_[higherSet]], v_[top_[higherSet]], crown_[higherSet])) return false;
   for (const Head& head : heads_) {
-    if (head.component == component && !farFrom(head.u, head.v)) return false;
+    if (head.component == component && outweighs(head.u, head.v, head.crown)) return false;
   }
   return true;
 }

@@ -7,8 +7,9 @@
 // when it is high enough for a person, narrow (a broad shoulder or the top of
 // a box is not), rises far enough above where its body meets a higher one (a
 // bump of noise does not), and stands apart on the floor from the higher heads
-// of its component (a hand raised beside one's own head does not). And a head is a real top: what the picture shows right above it
-// lies well behind it. A top with something nearer right above it is where a
+// of its component (a hand raised beside one's own head does not, but a head
+// below raised hands, which are narrower than a head, does). And a head is a
+// real top: what the picture shows right above it lies well behind it. A top with something nearer right above it is where a
 // body disappears behind that thing (a leg behind the torso, a person behind a
 // counter's edge), and says nothing of where the body ends.
 //
@@ -140,7 +141,7 @@ class HeadFinder {
   void climbDown(const std::vector<Run>& runs, size_t componentCount);
   bool looksLikeHead(int32_t set, bool componentTop, const std::vector<Run>& runs) const;
   void judge(int32_t lowerSet, int32_t higherSet, int32_t meeting, const std::vector<Run>& runs);
-  bool apartFromHigherHeads(int32_t run, int32_t component, int32_t higherTop) const;
+  bool apartFromHigherHeads(int32_t set, int32_t component, int32_t higherSet) const;
   bool isOpenAbove(const Run& run, const std::vector<Run>& runs) const;
   bool endsAtSomethingInFront(const Run& run) const;
   int32_t componentAt(const std::vector<Run>& runs, int row, int column) const;

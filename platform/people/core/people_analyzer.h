@@ -47,7 +47,9 @@ class PeopleAnalyzer {
   // depth holds width x height millimetres, row by row.
   void analyze(const uint16_t* depth);
 
-  bool hasFloor() const { return floor_.found(); }
+  // The floor as told to others, once it is known precisely; the analysis
+  // itself goes by a rougher one from the first frame that shows it.
+  bool hasFloor() const { return floor_.isPrecise(); }
   const Plane& floor() const { return floor_.floor(); }
   // 0 for background, otherwise the user's number (1 to 16).
   const uint16_t* labels() const { return labels_.data(); }
