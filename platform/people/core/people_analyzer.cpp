@@ -27,7 +27,7 @@ void PeopleAnalyzer::analyze(const uint16_t* depth) {
   labelWriter_.write(segmenter_.runs(), depth, floor, tracker_, labels_.data(), sums_);
   ageUnownedForeground(depth, floor, searchForStandingPeople);
   tracker_.finish(sums_);
-  stillUsers_.update(tracker_, floor, searchForStandingPeople);
+  stillUsers_.update(tracker_, components, floor != nullptr ? &heads_ : nullptr, floor, searchForStandingPeople);
   if (floor_.cameraMoved()) relearnBackground(depth);
 }
 
@@ -72,8 +72,8 @@ void PeopleAnalyzer::findStandingPeople(const uint16_t* depth, const Plane& floo
 
 // Foreground that nobody takes for long joins the background, unless it could
 // be a person waiting for a free number; so does foreground that only users
-// who have stood still since they appeared take, new ones included (but for
-// those found standing there from the start).
+// that are things take (see StillUsers), new ones included (but for those
+// found standing there from the start).
 void PeopleAnalyzer::ageUnownedForeground(const uint16_t* depth, const Plane* floor,
                                           bool searchedForStandingPeople) {
   const std::vector<Component>& components = segmenter_.components();

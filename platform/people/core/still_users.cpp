@@ -1,26 +1,76 @@
 #include "still_users.h"
 
-namespace crowdscope::people {
+#include <algorithm>
 
-void StillUsers::update(const UserTracker& tracker, const Plane* floor, bool searchedForStandingPeople) {
+namespace crowdscope::people {
+namespace {
+
+// A person's head has a body below it at least as wide as itself (seen from
+// any side), and rounds off toward its top or has shoulders clearly wider
+// than itself; and the person shows no more than a person of that height
+// can (a curtain's fold may pass for a head, not the curtain for a body).
+bool showsAPersonsHead(const TrackedUser& user, const Head& head, const HeadFinder& heads,
+                       const StillSettings& settings) {
+  const double mostArea = settings.mostAreaPerSquareHeight * 1e-6 * head.height * head.height;
+  if (user.area > mostArea) return false;
+  const BodyBelow body = heads.measureBody(head);
+  if (body.shoulders < head.crown) return false;
+  return heads.isRound(head) || body.shoulders >= settings.minShoulderRatio * std::max(head.crown, body.crown);
+}
+
+// Someone comes into the view over one of its edges (from the side, from
+// behind the camera, from the far side of a camera looking down); a thing
+// moved in the room shows first where it stood.
+bool walksIn(const std::vector<UserMask>& owners, const std::vector<Component>& components, UserMask bit) {
+  for (size_t c = 0; c < components.size(); ++c) {
+    const Component& component = components[c];
+    if ((owners[c] & bit) != 0 && (component.atSide || component.atBottom || component.atTop)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void StillUsers::update(const UserTracker& tracker, const std::vector<Component>& components,
+                        const HeadFinder* heads, const Plane* floor, bool searchedForStandingPeople) {
   const UserIdList& newUsers = tracker.newUsers();
   for (int i = 0; i < newUsers.count; ++i) {
     const int slot = newUsers.ids[i] - 1;
     const UserMask bit = static_cast<UserMask>(1u << slot);
-    origin_[slot] = lastSeen_[slot] = tracker.users()[slot].position;
+    origin_[slot] = lastSeen_[slot] = resting_[slot] = tracker.users()[slot].position;
+    restingFrames_[slot] = 0;
     still_ = searchedForStandingPeople ? still_ & ~bit : still_ | bit;
+    const bool person = searchedForStandingPeople || walksIn(tracker.owners(), components, bit);
+    person_ = person ? person_ | bit : person_ & ~bit;
+    stopped_ &= ~bit;
   }
   const float longestStep = settings_.longestStep * settings_.longestStep;
   const float movingReach = settings_.movingReach * settings_.movingReach;
+  const float stopReach = settings_.stopReach * settings_.stopReach;
   for (int slot = 0; slot < kMaxUsers; ++slot) {
     const UserMask bit = static_cast<UserMask>(1u << slot);
-    if ((still_ & bit) == 0) continue;
     const TrackedUser& user = tracker.users()[slot];
     if (!user.active) {
       still_ &= ~bit;
+      stopped_ &= ~bit;
       continue;
     }
     if (!user.visible) continue;
+    const int32_t head = tracker.headOf(slot);
+    if (heads != nullptr && (person_ & bit) == 0 && head >= 0 &&
+        showsAPersonsHead(user, heads->heads()[head], *heads, settings_)) {
+      person_ |= bit;
+    }
+    // Without a floor no head can be told: no verdict.
+    if (floor == nullptr ||
+        UserTracker::groundDistanceSquared(user.position, resting_[slot], floor) > stopReach) {
+      resting_[slot] = user.position;
+      restingFrames_[slot] = 0;
+      stopped_ &= ~bit;
+    } else if (++restingFrames_[slot] >= settings_.framesToStop) {
+      stopped_ |= bit;
+    }
+    if ((still_ & bit) == 0) continue;
     if (UserTracker::groundDistanceSquared(user.position, lastSeen_[slot], floor) > longestStep) {
       origin_[slot] = origin_[slot] + (user.position - lastSeen_[slot]);
     }

@@ -122,6 +122,9 @@ class UserTracker {
   // in the camera's horizontal plane.
   static float groundDistanceSquared(Vec3 a, Vec3 b, const Plane* floor);
 
+  // The head (index into the frame's heads) each user took in this frame, -1 for none.
+  int32_t headOf(int slot) const { return headOf_[slot]; }
+
   const UserIdList& newUsers() const { return newUsers_; }
   const UserIdList& lostUsers() const { return lostUsers_; }
   const UserIdList& exitedUsers() const { return exitedUsers_; }
