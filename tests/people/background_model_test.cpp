@@ -14,9 +14,9 @@ const std::vector<float> kLevel(kWidth, 0.0f);
 const ForegroundFilter kEverything{kLevel.data(), 0.0f, 0.0f, -1e30f, 0};
 
 // One row of readings through the model; the foreground flags it gives.
-std::vector<uint8_t> learn(BackgroundModel& model, const std::vector<uint16_t>& row,
+std::vector<ForegroundFlag> learn(BackgroundModel& model, const std::vector<uint16_t>& row,
                            const ForegroundFilter& filter = kEverything) {
-  std::vector<uint8_t> foreground(row.size(), 9);
+  std::vector<ForegroundFlag> foreground(row.size(), 9);
   model.learnRow(0, row.data(), static_cast<int>(row.size()), filter, foreground.data());
   return foreground;
 }
@@ -40,7 +40,7 @@ TEST(BackgroundModel, ForegroundStartsAtTheMargin) {
     const int margin = static_cast<int>(settings.margin.at(background));
     const std::vector<uint16_t> readings = {static_cast<uint16_t>(background - margin - 2),
                                             static_cast<uint16_t>(background - margin + 2)};
-    EXPECT_EQ(learn(model, readings), (std::vector<uint8_t>{1, 0}));
+    EXPECT_EQ(learn(model, readings), (std::vector<ForegroundFlag>{1, 0}));
   }
 }
 
@@ -52,7 +52,7 @@ TEST(BackgroundModel, FlagsOnlyForegroundThatPassesTheFilter) {
   BackgroundModel model(4);
   learn(model, {5000, 5000, 5000, 5000}, filter);
   // Heights 150, 90 and 44 mm, and a reading 250 mm from the camera.
-  EXPECT_EQ(learn(model, {1250, 1000, 800, 250}, filter), (std::vector<uint8_t>{1, 1, 0, 0}));
+  EXPECT_EQ(learn(model, {1250, 1000, 800, 250}, filter), (std::vector<ForegroundFlag>{1, 1, 0, 0}));
 }
 
 // A reading hiding the background (someone standing there from the start)
@@ -100,11 +100,11 @@ TEST(BackgroundModel, WhereTheBackgroundVanishedOnlyItsOwnDepthIsBackground) {
   model.markHiding(2, 2500);
   learn(model, {3000, 3000, 2500});
   for (int frame = 0; frame < settings.framesWithoutReading; ++frame) learn(model, {0, 0, 0});
-  EXPECT_EQ(learn(model, {5000, 2000, 2500}), (std::vector<uint8_t>{1, 1, 1}));
-  EXPECT_EQ(learn(model, {5000, 2000, 2500}), (std::vector<uint8_t>{1, 1, 1}));
+  EXPECT_EQ(learn(model, {5000, 2000, 2500}), (std::vector<ForegroundFlag>{1, 1, 1}));
+  EXPECT_EQ(learn(model, {5000, 2000, 2500}), (std::vector<ForegroundFlag>{1, 1, 1}));
   EXPECT_EQ(model.background(0), 3000);
   EXPECT_EQ(model.background(2), BackgroundModel::kNothing);
-  EXPECT_EQ(learn(model, {3000, 3000, 2500}), (std::vector<uint8_t>{0, 0, 1}));
+  EXPECT_EQ(learn(model, {3000, 3000, 2500}), (std::vector<ForegroundFlag>{0, 0, 1}));
   // Back in place, the background is revealed by farther readings as usual.
   for (int frame = 0; frame < settings.framesToReveal; ++frame) learn(model, {5000, 3000, 2500});
   EXPECT_EQ(model.background(0), 5000);
@@ -132,7 +132,7 @@ TEST(BackgroundModel, SomeoneStandingFarBeforeAWallStaysForeground) {
   int personFrames = 0;
   int noiseFrames = 0;
   for (int frame = 0; frame < 900; ++frame) {
-    const std::vector<uint8_t> flags = learn(model, {reading(wall - 370.0f, random), reading(wall, random)});
+    const std::vector<ForegroundFlag> flags = learn(model, {reading(wall - 370.0f, random), reading(wall, random)});
     if (flags[0] != 0) model.markOwned(0, 1);
     personFrames += flags[0];
     noiseFrames += flags[1];

@@ -27,7 +27,7 @@ struct Limits {
 struct LearnRow {
   static CROWDSCOPE_LOOP_BODY void run(const uint16_t* __restrict depth, int count,
                                        uint16_t* __restrict background, uint16_t* __restrict state,
-                                       uint8_t* __restrict foreground, FixedTolerance margin,
+                                       ForegroundFlag* __restrict foreground, FixedTolerance margin,
                                        Limits limits, ForegroundFilter filter) {
     using Model = BackgroundModel;
     constexpr int16_t kOneZero = 1 << Model::kZerosShift;
@@ -95,7 +95,7 @@ struct LearnRow {
       const uint16_t inFront = valid & known &
                                (closer | (hides & near) | (vanished & beyond) |
                                 (weak & mask(evidenceNow >= kEvidenceForeground * kOneEvidence)));
-      foreground[i] = static_cast<uint8_t>(inFront & filter.passes(i, static_cast<uint16_t>(z)));
+      foreground[i] = static_cast<ForegroundFlag>(inFront & filter.passes(i, static_cast<uint16_t>(z)));
     }
   }
 };
@@ -114,7 +114,7 @@ BackgroundModel::BackgroundModel(size_t pixelCount, BackgroundSettings settings,
       unowned_(pixelCount, 0) {}
 
 void BackgroundModel::learnRow(size_t first, const uint16_t* depth, int count,
-                               const ForegroundFilter& filter, uint8_t* foreground) {
+                               const ForegroundFilter& filter, ForegroundFlag* foreground) {
   runLoop<LearnRow>(instructions_, depth, count, background_.data() + first, state_.data() + first,
                     foreground, margin_, Limits{framesToReveal_, framesWithoutReading_}, filter);
 }

@@ -58,14 +58,22 @@ class BackgroundModel {
   // Learns from a row of readings (pixels first to first + count - 1) and
   // flags those that lie in front of the background and pass the filter.
   void learnRow(size_t first, const uint16_t* depth, int count, const ForegroundFilter& filter,
-                uint8_t* foreground);
+                ForegroundFlag* foreground);
 
-  // A foreground reading that no user took this frame.
-  void ageUnowned(size_t pixel, uint16_t depth) {
-    if (++unowned_[pixel] >= framesToAbsorb_) {
-      background_[pixel] = depth;
-      unowned_[pixel] = 0;
-      state_[pixel] = 0;
+  // Foreground pixels [begin, end) of the depth frame that no user took this
+  // frame.
+  void ageUnowned(size_t begin, size_t end, const uint16_t* depth) {
+    // Raw pointers, which a store of a byte cannot move, keep the loop's loads out of it.
+    uint8_t* const unowned = unowned_.data();
+    uint16_t* const background = background_.data();
+    uint16_t* const state = state_.data();
+    const uint8_t framesToAbsorb = framesToAbsorb_;
+    for (size_t pixel = begin; pixel < end; ++pixel) {
+      if (++unowned[pixel] >= framesToAbsorb) {
+        background[pixel] = depth[pixel];
+        unowned[pixel] = 0;
+        state[pixel] = 0;
+      }
     }
   }
 

@@ -10,6 +10,10 @@
 
 namespace crowdscope::people {
 
+// A pixel's foreground flag, 0 or 1. As wide as a reading, so that the
+// background model's pass over a row works in one width throughout.
+using ForegroundFlag = uint16_t;
+
 struct ForegroundFilter {
   // Height above the floor of the row's pixel at column and depth z:
   //   z * (heightPerColumn[column] + heightPerDepth) + offset.

@@ -104,11 +104,15 @@ void HeadFinder::climbDown(const std::vector<Run>& runs, size_t componentCount) 
   crownRun_.resize(runs.size());
   flat_.resize(runs.size());
   const float focal = projection_.focalLength();
+  // Read in their order here, the runs stay out of the climb, which visits
+  // them by height: all over the memory.
+  for (size_t run = 0; run < runs.size(); ++run) {
+    area_[run] = runs[run].area(projection_);
+    crown_[run] = runs[run].pixels() * runs[run].meanDepth() / focal;
+  }
   for (const int32_t run : order_) {
     parent_[run] = run;
     top_[run] = run;
-    area_[run] = runs[run].area(projection_);
-    crown_[run] = runs[run].pixels() * runs[run].meanDepth() / focal;
     flat_[run] = crown_[run];
     crownRun_[run] = run;
     for (int32_t n = neighbourStart_[run]; n < neighbourStart_[run + 1]; ++n) {

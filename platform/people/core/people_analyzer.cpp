@@ -90,9 +90,7 @@ void PeopleAnalyzer::ageUnownedForeground(const uint16_t* depth, const Plane* fl
     if ((owner & moving) != 0) {
       background_.markOwned(rowStart + run.begin, rowStart + run.end);
     } else if (owner != 0 || !tracker_.isPerson(components[run.component], floor)) {
-      for (size_t pixel = rowStart + run.begin; pixel < rowStart + run.end; ++pixel) {
-        background_.ageUnowned(pixel, depth[pixel]);
-      }
+      background_.ageUnowned(rowStart + run.begin, rowStart + run.end, depth);
     }
   }
 }

@@ -11,6 +11,31 @@ namespace {
 // Runs of two rows overlapping in fewer columns touch only at a corner.
 constexpr int kMinEdgeOverlap = 3;
 
+// A run of the row: from column, a foreground pixel, up to the first pixel
+// that is background or whose depth jumps from the one on its left, with its
+// sums. The row's flags end with a background one. The sums are kept in
+// integers: exact, and cheaper per pixel.
+struct RowPiece {
+  int end;
+  uint32_t sumDepth;
+  uint64_t sumColumnDepth;
+};
+
+RowPiece nextPiece(const uint16_t* line, const ForegroundFlag* foreground, int column,
+                   const DepthTable& surfaceJump) {
+  int last = line[column];
+  uint32_t sumDepth = last;
+  uint64_t sumColumnDepth = static_cast<uint32_t>(column * last);
+  for (++column; foreground[column] != 0; ++column) {
+    const int z = line[column];
+    if (std::abs(z - last) > surfaceJump.at(z)) break;
+    sumDepth += z;
+    sumColumnDepth += static_cast<uint32_t>(column * z);
+    last = z;
+  }
+  return {column, sumDepth, sumColumnDepth};
+}
+
 }  // namespace
 
 Segmenter::Segmenter(const Projection& projection, SegmenterSettings settings)
@@ -18,7 +43,7 @@ Segmenter::Segmenter(const Projection& projection, SegmenterSettings settings)
       settings_(settings),
       surfaceJump_(settings.surfaceJump),
       heightPerColumn_(projection.width()),
-      rowForeground_(projection.width()) {
+      rowForeground_(projection.width() + 1, 0) {
   // Every pixel could start a run of its own; reserving for that keeps the
   // frame loop free of allocation whatever the input.
   const size_t pixels = static_cast<size_t>(projection.width()) * projection.height();
@@ -31,14 +56,14 @@ Segmenter::Segmenter(const Projection& projection, SegmenterSettings settings)
 
 void Segmenter::segment(const uint16_t* depth, BackgroundModel& background, const Plane* floor) {
   findRuns(depth, floor, [&](size_t rowStart, const uint16_t* line, const ForegroundFilter& filter,
-                             uint8_t* foreground) {
+                             ForegroundFlag* foreground) {
     background.learnRow(rowStart, line, projection_.width(), filter, foreground);
   });
 }
 
 void Segmenter::segmentAboveFloor(const uint16_t* depth, const Plane& floor) {
   findRuns(depth, &floor, [&](size_t, const uint16_t* line, const ForegroundFilter& filter,
-                              uint8_t* foreground) {
+                              ForegroundFlag* foreground) {
     for (int column = 0; column < projection_.width(); ++column) {
       foreground[column] = line[column] != 0 && filter.passes(column, line[column]);
     }
@@ -88,45 +113,27 @@ void Segmenter::findRuns(const uint16_t* depth, const Plane* floor, MarkForegrou
 // The first foreground pixel at or after column, or width if none.
 int Segmenter::nextForeground(int column) const {
   const int width = projection_.width();
-  const uint8_t* foreground = rowForeground_.data();
-  // Most of a row is background: look at eight flags at a time.
-  for (uint64_t flags; column + 8 <= width; column += 8) {
+  const ForegroundFlag* foreground = rowForeground_.data();
+  // Most of a row is background: look at four flags at a time.
+  for (uint64_t flags; column + 4 <= width; column += 4) {
     std::memcpy(&flags, foreground + column, sizeof flags);
-    if (flags != 0) return column + __builtin_ctzll(flags) / 8;
+    if (flags != 0) return column + __builtin_ctzll(flags) / 16;
   }
   while (column < width && foreground[column] == 0) ++column;
   return column;
 }
 
-// Turns the row's foreground into runs, split wherever the depth jumps. The
-// sums are kept in integers: exact, and cheaper per pixel.
+// Turns the row's foreground into runs, split wherever the depth jumps.
 void Segmenter::collectRuns(int row, const uint16_t* line) {
   const int width = projection_.width();
-  const uint8_t* foreground = rowForeground_.data();
-  int begin = 0;
-  uint16_t lastDepth = 0;
-  uint32_t sumDepth = 0;
-  uint64_t sumColumnDepth = 0;
-  const auto close = [&](int end) {
+  const ForegroundFlag* foreground = rowForeground_.data();
+  for (int column = nextForeground(0); column < width;) {
+    const RowPiece piece = nextPiece(line, foreground, column, surfaceJump_);
     runs_.push_back(Run{static_cast<int32_t>(runs_.size()), -1, static_cast<uint16_t>(row),
-                        static_cast<uint16_t>(begin), static_cast<uint16_t>(end),
-                        static_cast<float>(sumDepth),
-                        static_cast<float>(projection_.sumX(sumColumnDepth, sumDepth))});
-    begin = end;
-    sumDepth = 0;
-    sumColumnDepth = 0;
-  };
-  for (int column = nextForeground(0); column < width; column = nextForeground(column)) {
-    begin = column;
-    lastDepth = line[column];
-    for (; column < width && foreground[column] != 0; ++column) {
-      const uint16_t z = line[column];
-      if (std::abs(z - lastDepth) > surfaceJump_.at(z)) close(column);
-      sumDepth += z;
-      sumColumnDepth += static_cast<uint32_t>(column * z);
-      lastDepth = z;
-    }
-    close(column);
+                        static_cast<uint16_t>(column), static_cast<uint16_t>(piece.end),
+                        static_cast<float>(piece.sumDepth),
+                        static_cast<float>(projection_.sumX(piece.sumColumnDepth, piece.sumDepth))});
+    column = foreground[piece.end] != 0 ? piece.end : nextForeground(piece.end);
   }
 }
 

@@ -96,7 +96,7 @@ class Segmenter {
   SegmenterSettings settings_;
   DepthTable surfaceJump_;
   std::vector<float> heightPerColumn_;
-  std::vector<uint8_t> rowForeground_;
+  std::vector<ForegroundFlag> rowForeground_;  // the row's, then a background one
   std::vector<Run> runs_;
   std::vector<RunLink> links_;
   std::vector<Component> components_;
