@@ -63,7 +63,7 @@ TEST_P(SceneEvaluation, MeetsItsLimits) {
 
 const SceneLimits kScenes[] = {
     {"platform/simcam/scenes/default.yaml", 900, 0.982, 0, 5, 1},
-    {"platform/simcam/scenes/crowd_16.yaml", 600, 0.970, 9, 47, 4},
+    {"platform/simcam/scenes/crowd_16.yaml", 600, 0.970, 9, 47, 2},
     {"platform/simcam/scenes/side_by_side_and_crossing.yaml", 600, 0.991, 0, 0, 0},
     {"platform/simcam/scenes/standing_minute.yaml", 1800, 0.999, 0, 0, 0},
     {"platform/simcam/scenes/empty_room_noise.yaml", 1800, 1.0, 0, 0, 0},
@@ -88,9 +88,11 @@ const SceneLimits kSituations[] = {
     {"tools/evaluate/scenes/situations/heads_at_top_of_view_at_start.yaml", 0, 0.998, 0, 0, 0},
     {"tools/evaluate/scenes/situations/hidden_behind_another.yaml", 0, 0.969, 0, 31, 2},
     {"tools/evaluate/scenes/situations/standing_at_counter_at_start.yaml", 0, 0.179, 0, 164, 0},
+    {"tools/evaluate/scenes/situations/standing_at_side_edges_at_start.yaml", 0, 1.0, 0, 0, 0},
     {"tools/evaluate/scenes/situations/standing_behind_counter_at_start.yaml", 0, 0.999, 0, 0, 0},
     {"tools/evaluate/scenes/situations/standing_far_at_start.yaml", 0, 0.999, 0, 0, 0},
     {"tools/evaluate/scenes/situations/things_moved_and_left.yaml", 0, 0.839, 0, 173, 0},
+    {"tools/evaluate/scenes/situations/wall_under_window_askew_at_start.yaml", 0, 1.0, 0, 0, 0},
 };
 
 // All of them natively; under emulation, where a scene takes minutes, those
