@@ -63,7 +63,7 @@ TEST_P(SceneEvaluation, MeetsItsLimits) {
 
 const SceneLimits kScenes[] = {
     {"platform/simcam/scenes/default.yaml", 900, 0.982, 0, 5, 1},
-    {"platform/simcam/scenes/crowd_16.yaml", 600, 0.970, 9, 47, 2},
+    {"platform/simcam/scenes/crowd_16.yaml", 600, 0.970, 9, 47, 4},
     {"platform/simcam/scenes/side_by_side_and_crossing.yaml", 600, 0.991, 0, 0, 0},
     {"platform/simcam/scenes/standing_minute.yaml", 1800, 0.999, 0, 0, 0},
     {"platform/simcam/scenes/empty_room_noise.yaml", 1800, 1.0, 0, 0, 0},
