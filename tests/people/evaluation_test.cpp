@@ -77,18 +77,22 @@ const SceneLimits kScenes[] = {
 const SceneLimits kSituations[] = {
     {"tools/evaluate/scenes/situations/arms_raised_at_start.yaml", 0, 0.768, 2, 76, 0},
     {"tools/evaluate/scenes/situations/adults_close_at_start.yaml", 0, 0.998, 0, 0, 0},
+    {"tools/evaluate/scenes/situations/bending_and_crouching.yaml", 0, 0.705, 0, 4, 9},
     {"tools/evaluate/scenes/situations/broad_people.yaml", 0, 0.866, 5, 74, 4},
     {"tools/evaluate/scenes/situations/child_beside_adult_walking.yaml", 0, 0.972, 4, 5, 4},
     {"tools/evaluate/scenes/situations/children_passing_adults.yaml", 0, 0.994, 0, 0, 1},
     {"tools/evaluate/scenes/situations/children_standing_at_start.yaml", 0, 0.998, 0, 0, 0},
+    {"tools/evaluate/scenes/situations/dark_tops_standing_and_walking.yaml", 0, 0.999, 0, 0, 0},
     {"tools/evaluate/scenes/situations/furniture_person_sized.yaml", 0, 0.994, 0, 0, 0},
     {"tools/evaluate/scenes/situations/group_entering_together.yaml", 0, 0.920, 3, 6, 0},
     {"tools/evaluate/scenes/situations/heads_at_top_of_view_at_start.yaml", 0, 0.998, 0, 0, 0},
     {"tools/evaluate/scenes/situations/hidden_behind_another.yaml", 0, 0.969, 0, 31, 2},
     {"tools/evaluate/scenes/situations/standing_at_counter_at_start.yaml", 0, 0.179, 0, 164, 0},
+    {"tools/evaluate/scenes/situations/standing_at_side_edges_at_start.yaml", 0, 1.0, 0, 0, 0},
     {"tools/evaluate/scenes/situations/standing_behind_counter_at_start.yaml", 0, 0.999, 0, 0, 0},
     {"tools/evaluate/scenes/situations/standing_far_at_start.yaml", 0, 0.999, 0, 0, 0},
     {"tools/evaluate/scenes/situations/things_moved_and_left.yaml", 0, 0.839, 0, 173, 0},
+    {"tools/evaluate/scenes/situations/wall_under_window_askew_at_start.yaml", 0, 1.0, 0, 0, 0},
 };
 
 // All of them natively; under emulation, where a scene takes minutes, those
@@ -103,7 +107,7 @@ std::vector<SceneLimits> evaluated(const SceneLimits (&all)[count], std::vector<
 
 // Under emulation the crowd, the crossing pair and a group entering together.
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneEvaluation, ::testing::ValuesIn(evaluated(kScenes, {1, 2})), sceneName);
-INSTANTIATE_TEST_SUITE_P(Situations, SceneEvaluation, ::testing::ValuesIn(evaluated(kSituations, {7})), sceneName);
+INSTANTIATE_TEST_SUITE_P(Situations, SceneEvaluation, ::testing::ValuesIn(evaluated(kSituations, {9})), sceneName);
 
 // Someone stepping in just behind a person who walks a small loop: where their
 // legs meet in depth, the two make one body, which the one in front would

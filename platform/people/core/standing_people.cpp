@@ -36,16 +36,19 @@ void StandingPeople::find(const std::vector<Component>& components, const std::v
   const float maxDepth = settings_.shapeRange.maxDepth();
   for (const Head& head : heads.heads()) {
     // A top on a side edge of the picture may be the corner of something
-    // wider, and so may one on something larger than a person that the top
-    // edge cuts (a wall, whose corner seen askew tapers off like a head), or
-    // that both the top and a side edge cut, whose size is not seen. One
-    // on the top edge itself may be anything's, cut there: it is taken on a
-    // body of a person's size with shoulders alone (cut flat, a head does not
-    // round off), not on a piece of wall that noise broke off.
+    // wider: it is taken on something no larger than one person (how many
+    // stand beyond the edge is not seen). So may one on something larger than
+    // a person that the top edge cuts (a wall, whose corner seen askew tapers
+    // off like a head), or that both the top and a side edge cut, whose size
+    // is not seen. One on the top edge itself may be anything's, cut there:
+    // it is taken on a body of a person's size with shoulders alone (cut
+    // flat, a head does not round off), not on a piece of wall that noise
+    // broke off.
     const Component& own = components[head.component];
     const float metres = head.height * 1e-3f;
     const bool cutAtTop = runs[head.run].row < kRowsAboveHead;
-    if (head.height < settings_.minHeight || head.height > settings_.maxHeight || head.cut ||
+    if (head.height < settings_.minHeight || head.height > settings_.maxHeight ||
+        (head.cut && !personSized(own, head, 1)) ||
         (own.atTop && (own.atSide || own.width > settings_.maxSpanShare * head.height ||
                        own.area > settings_.maxAreaShare * metres * metres)) ||
         (cutAtTop && own.area < settings_.minCutAreaShare * metres * metres)) {
@@ -59,8 +62,11 @@ void StandingPeople::find(const std::vector<Component>& components, const std::v
                               hiddenBelow(head, body, runs, depth, axes, floor);
     // Shoulders are told by widths, which the depth noise hardly blurs; the
     // rounding of the head's top by depths, which it does far away.
-    const bool shaped = (head.point.z <= maxDepth && !cutAtTop && heads.isRound(head)) ||
-                        body.shoulders >= settings_.minShoulderRatio * crown;
+    // A surface turned away from the camera (a wall seen askew) widens below
+    // its top as shoulders do: shoulders count below a top that faces it.
+    const bool round = head.point.z <= maxDepth && !cutAtTop && heads.isRound(head);
+    const bool shaped = round || (body.shoulders >= settings_.minShoulderRatio * crown &&
+                                  !slantedTop(head, heads, runs, depth, floor));
     if (crown < heads.settings().minCrownWidth || crown > heads.settings().maxCrownWidth || !reachesFloor || !shaped ||
         body.shoulders > settings_.maxShoulderWidth) {
       continue;
@@ -69,6 +75,50 @@ void StandingPeople::find(const std::vector<Component>& components, const std::v
     markParts(head, heads, components, runs, axes);
   }
   for (size_t r = 0; r < runs.size(); ++r) personRuns_[r] |= wholeComponents_[runs[r].component];
+}
+
+// Whether the top of a head faces away from the camera as a wall seen askew
+// does: along the rows near its top, the depth grows from one side to the
+// other faster than the rows run across, by more than the sensor's noise (the
+// surface is turned more than 45 degrees away). A head's top rounds off to its
+// outline on both sides, at much the same depth.
+bool StandingPeople::slantedTop(const Head& head, const HeadFinder& heads, const std::vector<Run>& runs,
+                                const uint16_t* depth, const Plane& floor) const {
+  const FloorAxes axes(&floor);
+  const float apart = heads.settings().minSeparation;
+  // The depth's growth per column, fitted to the readings of each run within
+  // a crown's depth of the top (each run about its own mean).
+  double spread = 0, covariance = 0, sumDepth = 0, readings = 0;
+  for (const Run& run : runs) {
+    if (run.component != head.component) continue;
+    const Vec3 point = run.meanPoint(projection_);
+    if (head.height - floor.signedDistance(point) > heads.settings().crownDepth ||
+        floorDistanceSquared(point, head, axes) > apart * apart) {
+      continue;
+    }
+    const uint16_t* row = depth + static_cast<size_t>(run.row) * projection_.width();
+    double n = 0, sumX = 0, sumZ = 0, sumXZ = 0, sumXX = 0;
+    for (int column = run.begin; column < run.end; ++column) {
+      if (row[column] == 0) continue;
+      const double x = column - run.begin;
+      n += 1;
+      sumX += x;
+      sumZ += row[column];
+      sumXZ += x * row[column];
+      sumXX += x * x;
+    }
+    if (n < 2) continue;
+    spread += sumXX - sumX * sumX / n;
+    covariance += sumXZ - sumX * sumZ / n;
+    sumDepth += sumZ;
+    readings += n;
+  }
+  if (spread <= 0) return false;
+  const double z = sumDepth / readings;
+  const double growth = std::fabs(covariance / spread);
+  const double noise = settings_.shapeRange.noisePerSquareMetre * z * z * 1e-6 / std::sqrt(spread);
+  const double across = z / projection_.focalLength();  // millimetres a column spans
+  return growth - settings_.slantNoise * noise > across;
 }
 
 bool StandingPeople::withinReach(const Vec3& point) const {

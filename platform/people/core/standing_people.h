@@ -3,8 +3,8 @@
 // person is a head (see HeadFinder) at a person's height, round at its top or
 // with shoulders below it clearly wider than the head, on a body that reaches
 // the floor or ends where something in front hides it. The tops of boxes,
-// pillars and column displays are flat and as wide as what is below them, and
-// so are not taken for people.
+// pillars and column displays are flat and as wide as what is below them, a
+// wall seen askew turns away in depth, and so they are not taken for people.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +55,10 @@ struct StandingSettings {
   // A body below a head that the top edge of the picture cuts is at least
   // this share of H squared in square metres large.
   float minCutAreaShare = 0.1f;
+  // A head's top does not slant away in depth: along its rows the depth
+  // grows by less than they run across, give or take this many standard
+  // deviations of the sensor's noise of that growth.
+  float slantNoise = 3.0f;
 };
 
 class StandingPeople {
@@ -78,6 +82,8 @@ class StandingPeople {
   bool hiddenBelow(const Head& head, const BodyBelow& body, const std::vector<Run>& runs, const uint16_t* depth,
                    const FloorAxes& axes, const Plane& floor) const;
   bool personSized(const Component& component, const Head& head, int people) const;
+  bool slantedTop(const Head& head, const HeadFinder& heads, const std::vector<Run>& runs, const uint16_t* depth,
+                  const Plane& floor) const;
   void markParts(const Head& head, const HeadFinder& heads, const std::vector<Component>& components,
                  const std::vector<Run>& runs, const FloorAxes& axes);
 

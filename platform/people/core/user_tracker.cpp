@@ -112,7 +112,7 @@ void UserTracker::matchHeads(const HeadFinder& heads, const Plane* floor) {
       if (!users_[slot].active || (matched_ & bit(slot)) != 0) continue;
       const float gate = std::min(gateOf(slot), settings_.headGate + settings_.gateGrowthPerFrame * users_[slot].framesUnseen);
       for (size_t h = 0; h < all.size(); ++h) {
-        if (headTaken_[h] != 0) continue;
+        if (headTaken_[h] != 0 || isLegOf(all[h], slot)) continue;
         const float d = groundDistanceSquared(expected[slot], all[h].point, floor);
         if (d >= gate * gate) continue;
         const float dh = users_[slot].height > 0 ? settings_.heightWeight * (all[h].height - users_[slot].height) : 0.0f;
@@ -127,6 +127,14 @@ void UserTracker::matchHeads(const HeadFinder& heads, const Plane* floor) {
     if (bestSlot < 0) return;
     takeHead(bestSlot, bestHead, all[bestHead]);
   }
+}
+
+// A top as low as a user's hips is their leg, not their head: a head drops
+// that far only over many frames (crouching, sitting), which the user's
+// height follows. Legs seen apart from the body (a dark top reads nothing)
+// would otherwise take the head's place and bring the user's height down.
+bool UserTracker::isLegOf(const Head& head, int slot) const {
+  return head.height < settings_.hipShare * users_[slot].height;
 }
 
 void UserTracker::takeHead(int slot, int index, const Head& head) {
@@ -148,7 +156,7 @@ void UserTracker::adoptHeads(const HeadFinder& heads) {
       if (owners_[c] != bit(slot)) continue;
       const int first = heads.first(static_cast<int32_t>(c));
       for (int h = first; h < first + heads.count(static_cast<int32_t>(c)); ++h) {
-        if (headTaken_[h] != 0) continue;
+        if (headTaken_[h] != 0 || isLegOf(heads.heads()[h], slot)) continue;
         takeHead(slot, h, heads.heads()[h]);
         break;
       }
@@ -341,6 +349,12 @@ void UserTracker::placeHeads(const std::vector<Component>& components, const Hea
       slot = startUser(head.point);
     }
     if (slot < 0) continue;
+    if (isLegOf(head, slot)) {
+      owners_[head.component] = bit(slot);
+      matched_ |= bit(slot);
+      headTaken_[h] = 1;
+      continue;
+    }
     takeHead(slot, h, head);
     for (int32_t c : bodies_) {
       if (owners_[c] == 0 && heads.count(c) == 0 &&

@@ -40,7 +40,10 @@ struct TrackerSettings {
   float maxGate = 1200.0f;
   float headGate = 300.0f;         // the same for a head, whose place is measured more closely
   float pieceReach = 450.0f;       // how far from a user its pieces may lie
-  float ownHeadReach = 250.0f;     // how far from a user's head a top may be their own
+  // How far from a user's head a top may be their own: a broad person's or a
+  // crouching person's shoulder, the back of someone bending, a hand held
+  // beside the head, legs seen apart below a dark top (an adult torso's reach).
+  float ownHeadReach = 350.0f;
   float hipShare = 0.55f;          // of a user's height: a lower top within reach may be their leg
   float bodyReachShare = 0.2f;     // of a user's height: how far their body reaches along the floor
   float reacquireReach = 2000.0f;  // how far from where a hidden user was they may reappear
@@ -133,6 +136,7 @@ class UserTracker {
  private:
   float gateOf(int slot) const;
   void matchHeads(const HeadFinder& heads, const Plane* floor);
+  bool isLegOf(const Head& head, int slot) const;
   void takeHead(int slot, int index, const Head& head);
   void adoptHeads(const HeadFinder& heads);
   void placeHeads(const std::vector<Component>& components, const HeadFinder& heads, const Plane* floor);
