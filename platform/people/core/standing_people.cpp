@@ -30,8 +30,7 @@ void StandingPeople::find(const std::vector<Component>& components, const std::v
   wholeComponents_.assign(components.size(), 0);
   personRuns_.assign(runs.size(), 0);
   people_.clear();
-  const FloorAxes axes(&floor);
-  axes_ = axes;
+  axes_ = FloorAxes(&floor);
   // Farther away the sensor's noise blurs the rounding of a head.
   const float maxDepth = settings_.shapeRange.maxDepth();
   for (const Head& head : heads.heads()) {
@@ -59,7 +58,7 @@ void StandingPeople::find(const std::vector<Component>& components, const std::v
     const BodyBelow body = heads.measureBody(head);
     const float crown = std::max(head.crown, body.crown);
     const bool reachesFloor = body.atBottom || body.lowest <= settings_.footShare * head.height ||
-                              hiddenBelow(head, body, runs, depth, axes, floor);
+                              hiddenBelow(head, body, runs, depth, floor);
     // Shoulders are told by widths, which the depth noise hardly blurs; the
     // rounding of the head's top by depths, which it does far away.
     // A surface turned away from the camera (a wall seen askew) widens below
@@ -72,7 +71,7 @@ void StandingPeople::find(const std::vector<Component>& components, const std::v
       continue;
     }
     people_.push_back(head);
-    markParts(head, heads, components, runs, axes);
+    markParts(head, heads, components, runs);
   }
   for (size_t r = 0; r < runs.size(); ++r) personRuns_[r] |= wholeComponents_[runs[r].component];
 }
@@ -84,7 +83,6 @@ void StandingPeople::find(const std::vector<Component>& components, const std::v
 // outline on both sides, at much the same depth.
 bool StandingPeople::slantedTop(const Head& head, const HeadFinder& heads, const std::vector<Run>& runs,
                                 const uint16_t* depth, const Plane& floor) const {
-  const FloorAxes axes(&floor);
   const float apart = heads.settings().minSeparation;
   // The depth's growth per column, fitted to the readings of each run within
   // a crown's depth of the top (each run about its own mean).
@@ -93,7 +91,7 @@ bool StandingPeople::slantedTop(const Head& head, const HeadFinder& heads, const
     if (run.component != head.component) continue;
     const Vec3 point = run.meanPoint(projection_);
     if (head.height - floor.signedDistance(point) > heads.settings().crownDepth ||
-        floorDistanceSquared(point, head, axes) > apart * apart) {
+        floorDistanceSquared(point, head, axes_) > apart * apart) {
       continue;
     }
     const uint16_t* row = depth + static_cast<size_t>(run.row) * projection_.width();
@@ -142,13 +140,13 @@ bool StandingPeople::personSized(const Component& component, const Head& head, i
 // area) also holds what they stand before or on, such as the noise of a far
 // floor or the wall they lean on: only its runs within their reach are theirs.
 void StandingPeople::markParts(const Head& head, const HeadFinder& heads, const std::vector<Component>& components,
-                               const std::vector<Run>& runs, const FloorAxes& axes) {
+                               const std::vector<Run>& runs) {
   const float partReach = settings_.partReach * head.height;
   for (size_t c = 0; c < components.size(); ++c) {
     const Component& part = components[c];
     if (static_cast<int32_t>(c) == head.component) continue;
     if (part.top <= head.height && personSized(part, head, 1) &&
-        floorDistanceSquared(part.centroid(), head, axes) <= partReach * partReach) {
+        floorDistanceSquared(part.centroid(), head, axes_) <= partReach * partReach) {
       wholeComponents_[c] = 1;
     }
   }
@@ -159,7 +157,7 @@ void StandingPeople::markParts(const Head& head, const HeadFinder& heads, const 
   const float bodyReach = settings_.bodyReach * head.height;
   for (size_t r = 0; r < runs.size(); ++r) {
     if (runs[r].component == head.component &&
-        floorDistanceSquared(runs[r].meanPoint(projection_), head, axes) <= bodyReach * bodyReach) {
+        floorDistanceSquared(runs[r].meanPoint(projection_), head, axes_) <= bodyReach * bodyReach) {
       personRuns_[r] = 1;
     }
   }
@@ -173,7 +171,7 @@ void StandingPeople::markParts(const Head& head, const HeadFinder& heads, const 
 // body ends there. A thing that ends above the floor (a sign on a wall) shows
 // the wall below it, and a hand hanging beside the hips the floor.
 bool StandingPeople::hiddenBelow(const Head& head, const BodyBelow& body, const std::vector<Run>& runs,
-                                 const uint16_t* depth, const FloorAxes& axes, const Plane& floor) const {
+                                 const uint16_t* depth, const Plane& floor) const {
   const float reach = settings_.bodyReach * head.height;
   const float bottom = body.lowest + settings_.bottomShare * head.height;
   const int width = projection_.width();
@@ -181,7 +179,7 @@ bool StandingPeople::hiddenBelow(const Head& head, const BodyBelow& body, const 
   int ends = 0;
   for (const Run& run : runs) {
     const Vec3 point = run.meanPoint(projection_);
-    if (floorDistanceSquared(point, head, axes) > reach * reach || dot(floor.normal, point - floor.point) > bottom) {
+    if (floorDistanceSquared(point, head, axes_) > reach * reach || dot(floor.normal, point - floor.point) > bottom) {
       continue;
     }
     const float z = run.meanDepth();

@@ -80,19 +80,19 @@ class StandingPeople {
 
  private:
   bool hiddenBelow(const Head& head, const BodyBelow& body, const std::vector<Run>& runs, const uint16_t* depth,
-                   const FloorAxes& axes, const Plane& floor) const;
+                   const Plane& floor) const;
   bool personSized(const Component& component, const Head& head, int people) const;
   bool slantedTop(const Head& head, const HeadFinder& heads, const std::vector<Run>& runs, const uint16_t* depth,
                   const Plane& floor) const;
   void markParts(const Head& head, const HeadFinder& heads, const std::vector<Component>& components,
-                 const std::vector<Run>& runs, const FloorAxes& axes);
+                 const std::vector<Run>& runs);
 
   const Projection& projection_;
   StandingSettings settings_;
   std::vector<uint8_t> wholeComponents_;  // per component: all of it is a person's
   std::vector<uint8_t> personRuns_;
   std::vector<Head> people_;  // the heads of those found
-  FloorAxes axes_{nullptr};   // of the floor they were found on
+  FloorAxes axes_{nullptr};   // of the floor they are being found, or were found, on
 };
 
 }  // namespace crowdscope::people
