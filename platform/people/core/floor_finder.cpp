@@ -34,7 +34,8 @@ FloorFinder::FloorFinder(const Projection& projection, FloorSettings settings)
       samples_(projection, strideFor(projection.width(), settings.sampleStride), settings.inlierBand),
       denseSamples_(projection, std::max(1, strideFor(projection.width(), settings.sampleStride) / 3),
                     settings.inlierBand),
-      random_(20261220u) {
+      random_(20261220u),
+      supportShare_(settings.minSupport) {
   residuals_.reserve(samples_.gridSize());
 }
 
@@ -46,17 +47,31 @@ bool FloorFinder::update(const uint16_t* depth) {
     return true;
   }
   // Not where it was: a camera knocked far shows the floor elsewhere at once,
-  // while someone close to it may hide it for a few frames.
+  // while someone close to it may hide it for a few frames. Until a floor of
+  // the usual size has shown (and while following one that never was), a
+  // smaller one serves once it is known well enough (see isUsable()): a floor
+  // seen only as a strip at the end of the range, or under a crowd.
   const PlaneMoments before = history_;
   Plane plane;
-  if (!search(depth, plane)) {
+  supportShare_ = settings_.minSupport;
+  bool found = search(depth, plane);
+  if (!found && (!everFound_ || stripFloor_)) {
+    supportShare_ = settings_.minStripSupport;
+    found = search(depth, plane) && isUsable();
+    if (!found) supportShare_ = settings_.minSupport;
+  }
+  if (!found) {
     if (found_ && ++framesWithoutSupport_ < settings_.framesToLose) return true;
     found_ = false;
     return false;
   }
+  stripFloor_ = supportShare_ < settings_.minSupport;
   // Found again elsewhere than the last floor known: the camera was moved. (A
-  // fresh search is less precise than following, hence the wider margin.)
-  cameraMoved_ = everFound_ && difference(plane, followed_) > 4.0f;
+  // fresh search is less precise than following, hence the wider margin, and
+  // wider still where its height is known to less than 10 mm.)
+  const float heightUnit = 15.0f;  // of difference()
+  const float margin = std::max(4.0f, float(9.0 * heightVariance_) / (heightUnit * heightUnit));
+  cameraMoved_ = everFound_ && difference(plane, followed_) > margin;
   // Found again where it was, after too little of it showed for a while: the
   // frames before still tell where it lies, and one frame of a floor seen far
   // away or as a thin strip is too noisy to go by alone.
@@ -73,9 +88,11 @@ bool FloorFinder::update(const uint16_t* depth) {
   return true;
 }
 
+// A floor that only a strip shows is known in its height long before its
+// slope across the strip's narrow way: it is not told to others.
 bool FloorFinder::isPrecise() const {
   constexpr double kReportedHeightError = 20.0;  // millimetres, at three standard deviations
-  return found_ && 9.0 * heightVariance_ <= kReportedHeightError * kReportedHeightError;
+  return found_ && !stripFloor_ && 9.0 * heightVariance_ <= kReportedHeightError * kReportedHeightError;
 }
 
 // A floor lies below the camera: its normal points up in the picture, while
@@ -97,7 +114,16 @@ bool FloorFinder::isFlat(const PlaneFit& fit) const {
 }
 
 int FloorFinder::minSupport() const {
-  return static_cast<int>(settings_.minSupport * samples_.gridSize());
+  return static_cast<int>(supportShare_ * samples_.gridSize());
+}
+
+// A floor found where no larger one shows (a strip at the end of the range, a
+// camera looking mostly at walls) serves the analysis once the camera's height
+// above it is known to half the height above the floor below which the
+// analysis ignores what it sees (three standard deviations).
+bool FloorFinder::isUsable() const {
+  constexpr double kUsableHeightError = 40.0;  // millimetres
+  return 9.0 * heightVariance_ <= kUsableHeightError * kUsableHeightError;
 }
 
 // How well a hypothesis fits every stride-th sample; no better than none if
@@ -346,9 +372,14 @@ bool FloorFinder::follow() {
   samples_.measure(followed_);
   const int coarse = 2;
   const int coarseSupport = support(coarse);
-  const int stride = coarseSupport < 3 * minSupport() ? 1 : coarse;
+  const int usualSupport = static_cast<int>(settings_.minSupport * samples_.gridSize());
+  const int stride = coarseSupport < 3 * usualSupport ? 1 : coarse;
   const int supportFollowed = stride == coarse ? coarseSupport : support(stride);
   if (supportFollowed < minSupport()) return false;
+  if (stripFloor_ && supportFollowed >= usualSupport) {
+    stripFloor_ = false;  // the floor shows as usual now
+    supportShare_ = settings_.minSupport;
+  }
   bandScale_ = 0.8f * bandScale_ + 0.2f * bandScale(stride);
   PlaneMoments current = moments(samples_, bandScale_, stride);
   PlaneFit fit;

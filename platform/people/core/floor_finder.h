@@ -31,6 +31,7 @@ struct FloorSettings {
   float minCameraHeight = 300.0f;              // millimetres above the floor
   float maxCameraHeight = 5000.0f;
   float minSupport = 0.03f;                    // fraction of all samples on the floor
+  float minStripSupport = 0.005f;              // the same while no larger floor shows (see update())
   float minSpread = 50.0f;                     // millimetres across the floor's narrower way
   float minFlatness = 4.0f;                    // that spread per millimetre of the plane's thickness
   float maxBeneath = 0.2f;                     // samples beneath the floor, per sample on it
@@ -70,6 +71,7 @@ class FloorFinder {
 
   bool isPlausibleFloor(const Plane& plane) const;
   bool isFlat(const PlaneFit& fit) const;
+  bool isUsable() const;
   int minSupport() const;
   Candidate score(const Plane& plane, int stride) const;
   // These work on the plane the samples were last measured against.
@@ -101,6 +103,8 @@ class FloorFinder {
   bool lastFrameAway_ = false;    // clearly away from the floor followed
   bool found_ = false;
   bool everFound_ = false;
+  bool stripFloor_ = false;       // the floor followed was found where no larger one showed
+  float supportShare_;            // the share of the samples the floor needs now
   bool cameraMoved_ = false;
   int framesWithoutSupport_ = 0;
   Plane floor_;
