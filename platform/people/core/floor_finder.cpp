@@ -47,18 +47,17 @@ bool FloorFinder::update(const uint16_t* depth) {
     return true;
   }
   // Not where it was: a camera knocked far shows the floor elsewhere at once,
-  // while someone close to it may hide it for a few frames. Until a floor of
-  // the usual size has shown (and while following one that never was), a
-  // smaller one serves once it is known well enough (see isUsable()): a floor
-  // seen only as a strip at the end of the range, or under a crowd.
+  // while someone close to it may hide it for a few frames. Where no floor of
+  // the usual size shows, a smaller one serves once it is known well enough
+  // (see isUsable()): a floor seen only as a strip at the end of the range, or
+  // between the people of a crowd.
   const PlaneMoments before = history_;
   Plane plane;
   supportShare_ = settings_.minSupport;
   bool found = search(depth, plane);
-  if (!found && (!everFound_ || stripFloor_)) {
+  if (!found) {
     supportShare_ = settings_.minStripSupport;
     found = search(depth, plane) && isUsable();
-    if (!found) supportShare_ = settings_.minSupport;
   }
   if (!found) {
     if (found_ && ++framesWithoutSupport_ < settings_.framesToLose) return true;
@@ -88,8 +87,8 @@ bool FloorFinder::update(const uint16_t* depth) {
   return true;
 }
 
-// A floor that only a strip shows is known in its height long before its
-// slope across the strip's narrow way: it is not told to others.
+// A floor that shows only as a small strip is known in its height long
+// before its slope across the strip's narrow way: it is not told to others.
 bool FloorFinder::isPrecise() const {
   constexpr double kReportedHeightError = 20.0;  // millimetres, at three standard deviations
   return found_ && !stripFloor_ && 9.0 * heightVariance_ <= kReportedHeightError * kReportedHeightError;
@@ -115,6 +114,32 @@ bool FloorFinder::isFlat(const PlaneFit& fit) const {
 
 int FloorFinder::minSupport() const {
   return static_cast<int>(supportShare_ * samples_.gridSize());
+}
+
+// Samples on the floor of the usual size.
+int FloorFinder::usualSupport() const {
+  return static_cast<int>(settings_.minSupport * samples_.gridSize());
+}
+
+// Whether a plane shows as little as it does because the sensor's range cuts
+// it off: wherever it lies well within the range (short of the part where
+// readings fade) it gives readings, but for a few holes, and most of its
+// samples lie clear of what rises from it. Nothing shows through a floor (see
+// score()), and a floor leaves no ray without a reading: a table or a box top
+// taken for the floor would leave much of the picture empty where the floor
+// it stands for should show. Once only the foot of a wall and people's shoes
+// lie near a plane, most of what lies there is at a foot.
+bool FloorFinder::isCutByTheRange(const Plane& plane) const {
+  constexpr float kFullReadings = 0.75f;  // of the range: the last part may fade
+  int on = 0;
+  int atFoot = 0;
+  for (size_t i = 0; i < samples_.size(); ++i) {
+    if (!samples_.isOn(i)) continue;
+    ++on;
+    atFoot += samples_.isAtFoot(i);
+  }
+  const int missing = samples_.missingBefore(plane, kFullReadings * samples_.rangeEnd());
+  return 2 * atFoot <= on && 2 * missing <= on;
 }
 
 // A floor found where no larger one shows (a strip at the end of the range, a
@@ -251,6 +276,7 @@ bool FloorFinder::search(const uint16_t* depth, Plane& plane) {
   }
   samples_.measure(fit.plane);
   if (!isPlausibleFloor(fit.plane) || support() < minSupport() || !isFlat(fit)) return false;
+  if (supportShare_ < settings_.minSupport && support() < usualSupport() && !isCutByTheRange(fit.plane)) return false;
   // The frames that follow refine the floor further; this first one is fitted
   // again on about nine times the samples, weighed as the samples would be, as a
   // floor seen far away or as a strip leaves few samples for its noise.
@@ -372,14 +398,14 @@ bool FloorFinder::follow() {
   samples_.measure(followed_);
   const int coarse = 2;
   const int coarseSupport = support(coarse);
-  const int usualSupport = static_cast<int>(settings_.minSupport * samples_.gridSize());
-  const int stride = coarseSupport < 3 * usualSupport ? 1 : coarse;
+  const int stride = coarseSupport < 3 * usualSupport() ? 1 : coarse;
   const int supportFollowed = stride == coarse ? coarseSupport : support(stride);
   if (supportFollowed < minSupport()) return false;
-  if (stripFloor_ && supportFollowed >= usualSupport) {
+  if (stripFloor_ && supportFollowed >= usualSupport()) {
     stripFloor_ = false;  // the floor shows as usual now
     supportShare_ = settings_.minSupport;
   }
+  if (stripFloor_ && !isUsable()) return false;
   bandScale_ = 0.8f * bandScale_ + 0.2f * bandScale(stride);
   PlaneMoments current = moments(samples_, bandScale_, stride);
   PlaneFit fit;
@@ -400,8 +426,9 @@ bool FloorFinder::follow() {
     }
     if (fitted && isFlat(own)) {
       supportOwn = support(stride);
-      moved = clearlyMore(supportOwn, supportFollowed, stride) ||
-              (lastFrameAway_ && difference(own.plane, lastFrame_) <= threshold);
+      // One frame of a small floor tells no knock.
+      moved = !stripFloor_ && (clearlyMore(supportOwn, supportFollowed, stride) ||
+                               (lastFrameAway_ && difference(own.plane, lastFrame_) <= threshold));
       ownIsBetter = significantlyMore(supportOwn, supportFollowed, stride);
       fit = own;
       if (moved) current = ownMoments;
