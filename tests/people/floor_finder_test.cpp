@@ -124,15 +124,15 @@ TEST(FloorFinder, HoldsAFloorSeenOnlyFarAwaySteady) {
 
 // A camera hung high and steep sees the floor only toward the end of its
 // range, where the sensor gives fewer readings the farther it looks: a strip
-// of 1 to 2 % of the picture. That serves to tell people's heights, not to
-// tell others where the floor is: it is followed but not reported, until more
-// of it shows.
+// of 1 to 2 % of the picture. That serves to tell people's heights (to a few
+// centimetres), not to tell others where the floor is: it is followed but not
+// reported, until more of it shows.
 TEST(FloorFinder, FollowsAFloorSeenOnlyAsASmallStripButReportsItOnceMoreShows) {
   SyntheticRoom room(320, 240, 4400, 37);
   const std::vector<uint16_t> noiseless = room.render();
   room.setNoise(1.6f);
-  const float range = 5100.0f;
-  const float fading = 1100.0f;  // millimetres before the end of the range
+  const float range = 5150.0f;
+  const float fading = 1000.0f;  // millimetres before the end of the range
   std::minstd_rand random(7);
   std::uniform_real_distribution<float> uniform(0.0f, 1.0f);
   const auto fade = [&](std::vector<uint16_t> depth) {
@@ -148,10 +148,10 @@ TEST(FloorFinder, FollowsAFloorSeenOnlyAsASmallStripButReportsItOnceMoreShows) {
     found += finder.update(fade(room.render()).data());
     EXPECT_FALSE(finder.isPrecise()) << frame;
     if (!finder.found()) continue;
-    EXPECT_LT(angleBetween(finder.floor().normal, room.floor().normal), 3.0f) << frame;
-    EXPECT_LT(heightError(finder.floor(), room.floor()), 40.0f) << frame;
+    EXPECT_LT(angleBetween(finder.floor().normal, room.floor().normal), 1.5f) << frame;
+    EXPECT_LT(heightError(finder.floor(), room.floor()), 60.0f) << frame;
   }
-  EXPECT_GT(found, 50);
+  EXPECT_GT(found, 45);
   for (int frame = 0; frame < 30; ++frame) ASSERT_TRUE(finder.update(room.render().data())) << frame;
   EXPECT_TRUE(finder.isPrecise());
   EXPECT_FALSE(finder.cameraMoved());

@@ -68,8 +68,7 @@ bool FloorFinder::update(const uint16_t* depth) {
   // Found again elsewhere than the last floor known: the camera was moved. (A
   // fresh search is less precise than following, hence the wider margin, and
   // wider still where its height is known to less than 10 mm.)
-  const float heightUnit = 15.0f;  // of difference()
-  const float margin = std::max(4.0f, float(9.0 * heightVariance_) / (heightUnit * heightUnit));
+  const float margin = std::max(4.0f, float(9.0 * heightVariance_) / (kHeightUnit * kHeightUnit));
   cameraMoved_ = everFound_ && difference(plane, followed_) > margin;
   // Found again where it was, after too little of it showed for a while: the
   // frames before still tell where it lies, and one frame of a floor seen far
@@ -375,11 +374,11 @@ bool FloorFinder::significantlyMore(int support, int other, int stride) {
   return support - other > 3.0 * stride * std::sqrt(counted);
 }
 
-// How far apart two planes are, in units of 0.3 degrees and 15 mm of camera
-// height, squared and summed.
+// How far apart two planes are, in units of 0.3 degrees and kHeightUnit of
+// camera height, squared and summed.
 float FloorFinder::difference(const Plane& a, const Plane& b) {
   const float angle = std::acos(std::min(1.0f, dot(a.normal, b.normal))) / 0.0052f;
-  const float height = (cameraHeight(a) - cameraHeight(b)) / 15.0f;
+  const float height = (cameraHeight(a) - cameraHeight(b)) / kHeightUnit;
   return angle * angle + height * height;
 }
 

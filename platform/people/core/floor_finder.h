@@ -68,6 +68,7 @@ class FloorFinder {
   };
 
   static constexpr int kScoringStride = 4;  // hypotheses are scored on every fourth sample
+  static constexpr float kHeightUnit = 15.0f;  // millimetres of camera height, in difference()
 
   bool isPlausibleFloor(const Plane& plane) const;
   bool isFlat(const PlaneFit& fit) const;
