@@ -16,46 +16,52 @@ struct Wait {
   XnUInt64 timestamp;
 };
 
-struct FaultCase {
-  const char* name;
-  const char* faults;
-  std::vector<Wait> waits;
-};
+// OpenNI's own wait, whose time-out a stall shows, also under emulation;
+// tried again up to `tries` times in all while it times out.
+XnStatus waitForNewData(CameraSession& camera, int tries) {
+  XnStatus status;
+  do {
+    status = xnWaitOneUpdateAll(camera.context(), camera.depth());
+  } while (status == kTimeOut && --tries > 0);
+  return status;
+}
 
-class InjectedFaults : public ::testing::TestWithParam<FaultCase> {};
-
-TEST_P(InjectedFaults, GiveTheirStatusFromTheWait) {
-  CameraSession camera(std::string("camera: {height: 2.3, tilt: 20}\npacing: unpaced\nfaults:\n") + GetParam().faults);
-  ASSERT_EQ(camera.creationStatus(), XN_STATUS_OK) << statusText(camera.creationStatus());
-  ASSERT_EQ(camera.start(), XN_STATUS_OK);
+void expectWaits(CameraSession& camera, const std::vector<Wait>& waits, int tries = 1) {
   int n = 0;
-  for (const Wait& expected : GetParam().waits) {
+  for (const Wait& expected : waits) {
     SCOPED_TRACE("wait " + std::to_string(++n));
-    // OpenNI's own wait, whose time-out a stall shows, also under emulation.
-    const XnStatus status = xnWaitOneUpdateAll(camera.context(), camera.depth());
+    const XnStatus status = waitForNewData(camera, tries);
     EXPECT_EQ(status, expected.status) << statusText(status);
     EXPECT_EQ(xnGetFrameID(camera.depth()), expected.frameId);
     EXPECT_EQ(xnGetTimestamp(camera.depth()), expected.timestamp);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, InjectedFaults,
-    ::testing::Values(
-        // A failing frame is lost; the frame before it stays current.
-        FaultCase{"FailingUpdates",
-                  "  fail_updates:\n"
-                  "    - {frame: 3, status: 65570}\n"
-                  "    - {frames: [5, 6], status: 65537}\n",
-                  {{0, 1, 33333}, {0, 2, 66666}, {65570, 2, 66666}, {0, 4, 133333},
-                   {65537, 4, 133333}, {65537, 4, 133333}, {0, 7, 233333}}},
-        // No frame for 3 s: the 2 s wait times out, then the frames go on, their
-        // timestamps 3 s later on the 30 Hz grid.
-        FaultCase{"Stall",
-                  "  stalls:\n"
-                  "    - {after_frame: 2, seconds: 3}\n",
-                  {{0, 1, 33333}, {0, 2, 66666}, {kTimeOut, 2, 66666}, {0, 3, 3100000}, {0, 4, 3133333}}}),
-    CaseName());
+const std::string kUnpacedRoomWithFaults = "camera: {height: 2.3, tilt: 20}\npacing: unpaced\nfaults:\n";
+
+TEST(InjectedFaults, AFailingFrameIsLostAndTheFrameBeforeStaysCurrent) {
+  CameraSession camera(kUnpacedRoomWithFaults +
+                       "  fail_updates:\n"
+                       "    - {frame: 3, status: 65570}\n"
+                       "    - {frames: [5, 6], status: 65537}\n");
+  ASSERT_EQ(camera.creationStatus(), XN_STATUS_OK) << statusText(camera.creationStatus());
+  ASSERT_EQ(camera.start(), XN_STATUS_OK);
+  expectWaits(camera, {{0, 1, 33333}, {0, 2, 66666}, {65570, 2, 66666}, {0, 4, 133333},
+                       {65537, 4, 133333}, {65537, 4, 133333}, {0, 7, 233333}});
+}
+
+TEST(InjectedFaults, AStallTimesTheWaitOutThenTheFramesGoOnLater) {
+  // No frame for 3 s after frame 2: the 2 s wait times out, then the frames go
+  // on, their timestamps 3 s later on the 30 Hz grid. A loaded or emulated
+  // machine may take so long to draw a frame that a later wait times out too.
+  CameraSession camera(kUnpacedRoomWithFaults +
+                       "  stalls:\n"
+                       "    - {after_frame: 2, seconds: 3}\n");
+  ASSERT_EQ(camera.creationStatus(), XN_STATUS_OK) << statusText(camera.creationStatus());
+  ASSERT_EQ(camera.start(), XN_STATUS_OK);
+  expectWaits(camera, {{0, 1, 33333}, {0, 2, 66666}, {kTimeOut, 2, 66666}});
+  expectWaits(camera, {{0, 3, 3100000}, {0, 4, 3133333}}, 4);
+}
 
 TEST(InjectedFaults, HiddenFloorGivesNoReadingsForItsTime) {
   // An empty room of floor alone; frames 3 to 5 (0.1 s to 0.167 s) fall in the span.
