@@ -77,16 +77,17 @@ void StandingPeople::find(const std::vector<Component>& components, const std::v
   for (size_t r = 0; r < runs.size(); ++r) personRuns_[r] |= wholeComponents_[runs[r].component];
 }
 
-// Bodies that the top edge of the picture cuts, their heads out of view, on
-// which no head was taken: someone's, whole, if they stand on two legs and are
-// no larger than the tallest person. Their head, out of view, is taken to
+// Bodies that the top edge of the picture cuts (a side edge may cut them as
+// well), their heads out of view, on which no head was taken: someone's,
+// whole, if they stand on two legs and what shows of them is no larger than
+// the tallest person. Their head, out of view, is taken to
 // be above the middle of their body, at the least height of a person as tall
 // and as wide as what shows, so that all of the body is within their reach.
 void StandingPeople::findHeadlessBodies(const std::vector<Component>& components, const std::vector<Run>& runs,
                                         const uint16_t* depth, const Plane& floor) {
   for (size_t c = 0; c < components.size(); ++c) {
     const Component& body = components[c];
-    if (!body.atTop || body.atSide || wholeComponents_[c] != 0 || body.top < settings_.minHeight ||
+    if (!body.atTop || wholeComponents_[c] != 0 || body.top < settings_.minHeight ||
         body.bottom > settings_.footShare * body.top || !personSized(body, settings_.maxHeight, 1)) {
       continue;
     }
