@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "synthetic_room.h"
@@ -21,6 +22,11 @@ float angleBetween(Vec3 a, Vec3 b) {
 // Distance between the planes where the camera looks: at the truth's point.
 float offsetError(const Plane& found, const Plane& truth) {
   return std::fabs(found.signedDistance(truth.point));
+}
+
+// Difference of the camera's height above the planes.
+float heightError(const Plane& found, const Plane& truth) {
+  return std::fabs(dot(found.normal, found.point) - dot(truth.normal, truth.point));
 }
 
 struct Mounting {
@@ -114,6 +120,43 @@ TEST(FloorFinder, HoldsAFloorSeenOnlyFarAwaySteady) {
     }
     EXPECT_GT(frames, 100);
   }
+}
+
+// A camera hung high and steep sees the floor only toward the end of its
+// range, where the sensor gives fewer readings the farther it looks: a strip
+// of 1 to 2 % of the picture. That serves to tell people's heights (to a few
+// centimetres), not to tell others where the floor is: it is followed but not
+// reported, until more of it shows.
+TEST(FloorFinder, FollowsAFloorSeenOnlyAsASmallStripButReportsItOnceMoreShows) {
+  SyntheticRoom room(320, 240, 4400, 37);
+  const std::vector<uint16_t> noiseless = room.render();
+  room.setNoise(1.6f);
+  const float range = 5150.0f;
+  const float fading = 1000.0f;  // millimetres before the end of the range
+  std::minstd_rand random(7);
+  std::uniform_real_distribution<float> uniform(0.0f, 1.0f);
+  const auto fade = [&](std::vector<uint16_t> depth) {
+    for (size_t i = 0; i < depth.size(); ++i) {
+      if (uniform(random) * fading >= range - noiseless[i]) depth[i] = 0;
+    }
+    return depth;
+  };
+  ASSERT_NEAR(floorShare(room, fade(room.render())), 0.015, 0.007) << "share";
+  FloorFinder finder(room.projection());
+  int found = 0;
+  for (int frame = 0; frame < 60; ++frame) {
+    found += finder.update(fade(room.render()).data());
+    EXPECT_FALSE(finder.isPrecise()) << frame;
+    if (!finder.found()) continue;
+    EXPECT_LT(angleBetween(finder.floor().normal, room.floor().normal), 1.5f) << frame;
+    EXPECT_LT(heightError(finder.floor(), room.floor()), 60.0f) << frame;
+  }
+  EXPECT_GT(found, 45);
+  for (int frame = 0; frame < 30; ++frame) ASSERT_TRUE(finder.update(room.render().data())) << frame;
+  EXPECT_TRUE(finder.isPrecise());
+  EXPECT_FALSE(finder.cameraMoved());
+  EXPECT_LT(angleBetween(finder.floor().normal, room.floor().normal), 0.5f);
+  EXPECT_LT(offsetError(finder.floor(), room.floor()), 20.0f);
 }
 
 // Once the floor gives no readings (covered by something the sensor cannot

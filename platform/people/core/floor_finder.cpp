@@ -34,7 +34,8 @@ FloorFinder::FloorFinder(const Projection& projection, FloorSettings settings)
       samples_(projection, strideFor(projection.width(), settings.sampleStride), settings.inlierBand),
       denseSamples_(projection, std::max(1, strideFor(projection.width(), settings.sampleStride) / 3),
                     settings.inlierBand),
-      random_(20261220u) {
+      random_(20261220u),
+      supportShare_(settings.minSupport) {
   residuals_.reserve(samples_.gridSize());
 }
 
@@ -46,17 +47,29 @@ bool FloorFinder::update(const uint16_t* depth) {
     return true;
   }
   // Not where it was: a camera knocked far shows the floor elsewhere at once,
-  // while someone close to it may hide it for a few frames.
+  // while someone close to it may hide it for a few frames. Where no floor of
+  // the usual size shows, a smaller one serves once it is known well enough
+  // (see isUsable()): a floor seen only as a strip at the end of the range, or
+  // between the people of a crowd.
   const PlaneMoments before = history_;
   Plane plane;
-  if (!search(depth, plane)) {
+  supportShare_ = settings_.minSupport;
+  bool found = search(depth, plane);
+  if (!found) {
+    supportShare_ = settings_.minStripSupport;
+    found = search(depth, plane) && isUsable();
+  }
+  if (!found) {
     if (found_ && ++framesWithoutSupport_ < settings_.framesToLose) return true;
     found_ = false;
     return false;
   }
+  stripFloor_ = supportShare_ < settings_.minSupport;
   // Found again elsewhere than the last floor known: the camera was moved. (A
-  // fresh search is less precise than following, hence the wider margin.)
-  cameraMoved_ = everFound_ && difference(plane, followed_) > 4.0f;
+  // fresh search is less precise than following, hence the wider margin, and
+  // wider still where its height is known to less than 10 mm.)
+  const float margin = std::max(4.0f, float(9.0 * heightVariance_) / (kHeightUnit * kHeightUnit));
+  cameraMoved_ = everFound_ && difference(plane, followed_) > margin;
   // Found again where it was, after too little of it showed for a while: the
   // frames before still tell where it lies, and one frame of a floor seen far
   // away or as a thin strip is too noisy to go by alone.
@@ -73,9 +86,11 @@ bool FloorFinder::update(const uint16_t* depth) {
   return true;
 }
 
+// A floor that shows only as a small strip is known in its height long
+// before its slope across the strip's narrow way: it is not told to others.
 bool FloorFinder::isPrecise() const {
   constexpr double kReportedHeightError = 20.0;  // millimetres, at three standard deviations
-  return found_ && 9.0 * heightVariance_ <= kReportedHeightError * kReportedHeightError;
+  return found_ && !stripFloor_ && 9.0 * heightVariance_ <= kReportedHeightError * kReportedHeightError;
 }
 
 // A floor lies below the camera: its normal points up in the picture, while
@@ -97,7 +112,42 @@ bool FloorFinder::isFlat(const PlaneFit& fit) const {
 }
 
 int FloorFinder::minSupport() const {
+  return static_cast<int>(supportShare_ * samples_.gridSize());
+}
+
+// Samples on the floor of the usual size.
+int FloorFinder::usualSupport() const {
   return static_cast<int>(settings_.minSupport * samples_.gridSize());
+}
+
+// Whether a plane shows as little as it does because the sensor's range cuts
+// it off: wherever it lies well within the range (short of the part where
+// readings fade) it gives readings, but for a few holes, and most of its
+// samples lie clear of what rises from it. Nothing shows through a floor (see
+// score()), and a floor leaves no ray without a reading: a table or a box top
+// taken for the floor would leave much of the picture empty where the floor
+// it stands for should show. Once only the foot of a wall and people's shoes
+// lie near a plane, most of what lies there is at a foot.
+bool FloorFinder::isCutByTheRange(const Plane& plane) const {
+  constexpr float kFullReadings = 0.75f;  // of the range: the last part may fade
+  int on = 0;
+  int atFoot = 0;
+  for (size_t i = 0; i < samples_.size(); ++i) {
+    if (!samples_.isOn(i)) continue;
+    ++on;
+    atFoot += samples_.isAtFoot(i);
+  }
+  const int missing = samples_.missingBefore(plane, kFullReadings * samples_.rangeEnd());
+  return 2 * atFoot <= on && 2 * missing <= on;
+}
+
+// A floor found where no larger one shows (a strip at the end of the range, a
+// camera looking mostly at walls) serves the analysis once the camera's height
+// above it is known to half the height above the floor below which the
+// analysis ignores what it sees (three standard deviations).
+bool FloorFinder::isUsable() const {
+  constexpr double kUsableHeightError = 40.0;  // millimetres
+  return 9.0 * heightVariance_ <= kUsableHeightError * kUsableHeightError;
 }
 
 // How well a hypothesis fits every stride-th sample; no better than none if
@@ -225,6 +275,7 @@ bool FloorFinder::search(const uint16_t* depth, Plane& plane) {
   }
   samples_.measure(fit.plane);
   if (!isPlausibleFloor(fit.plane) || support() < minSupport() || !isFlat(fit)) return false;
+  if (supportShare_ < settings_.minSupport && support() < usualSupport() && !isCutByTheRange(fit.plane)) return false;
   // The frames that follow refine the floor further; this first one is fitted
   // again on about nine times the samples, weighed as the samples would be, as a
   // floor seen far away or as a strip leaves few samples for its noise.
@@ -323,11 +374,11 @@ bool FloorFinder::significantlyMore(int support, int other, int stride) {
   return support - other > 3.0 * stride * std::sqrt(counted);
 }
 
-// How far apart two planes are, in units of 0.3 degrees and 15 mm of camera
-// height, squared and summed.
+// How far apart two planes are, in units of 0.3 degrees and kHeightUnit of
+// camera height, squared and summed.
 float FloorFinder::difference(const Plane& a, const Plane& b) {
   const float angle = std::acos(std::min(1.0f, dot(a.normal, b.normal))) / 0.0052f;
-  const float height = (cameraHeight(a) - cameraHeight(b)) / 15.0f;
+  const float height = (cameraHeight(a) - cameraHeight(b)) / kHeightUnit;
   return angle * angle + height * height;
 }
 
@@ -346,9 +397,14 @@ bool FloorFinder::follow() {
   samples_.measure(followed_);
   const int coarse = 2;
   const int coarseSupport = support(coarse);
-  const int stride = coarseSupport < 3 * minSupport() ? 1 : coarse;
+  const int stride = coarseSupport < 3 * usualSupport() ? 1 : coarse;
   const int supportFollowed = stride == coarse ? coarseSupport : support(stride);
   if (supportFollowed < minSupport()) return false;
+  if (stripFloor_ && supportFollowed >= usualSupport()) {
+    stripFloor_ = false;  // the floor shows as usual now
+    supportShare_ = settings_.minSupport;
+  }
+  if (stripFloor_ && !isUsable()) return false;
   bandScale_ = 0.8f * bandScale_ + 0.2f * bandScale(stride);
   PlaneMoments current = moments(samples_, bandScale_, stride);
   PlaneFit fit;
@@ -369,8 +425,9 @@ bool FloorFinder::follow() {
     }
     if (fitted && isFlat(own)) {
       supportOwn = support(stride);
-      moved = clearlyMore(supportOwn, supportFollowed, stride) ||
-              (lastFrameAway_ && difference(own.plane, lastFrame_) <= threshold);
+      // One frame of a small floor tells no knock.
+      moved = !stripFloor_ && (clearlyMore(supportOwn, supportFollowed, stride) ||
+                               (lastFrameAway_ && difference(own.plane, lastFrame_) <= threshold));
       ownIsBetter = significantlyMore(supportOwn, supportFollowed, stride);
       fit = own;
       if (moved) current = ownMoments;

@@ -31,6 +31,7 @@ struct FloorSettings {
   float minCameraHeight = 300.0f;              // millimetres above the floor
   float maxCameraHeight = 5000.0f;
   float minSupport = 0.03f;                    // fraction of all samples on the floor
+  float minStripSupport = 0.005f;              // the same where no larger floor shows (see update())
   float minSpread = 50.0f;                     // millimetres across the floor's narrower way
   float minFlatness = 4.0f;                    // that spread per millimetre of the plane's thickness
   float maxBeneath = 0.2f;                     // samples beneath the floor, per sample on it
@@ -67,10 +68,14 @@ class FloorFinder {
   };
 
   static constexpr int kScoringStride = 4;  // hypotheses are scored on every fourth sample
+  static constexpr float kHeightUnit = 15.0f;  // millimetres of camera height, in difference()
 
   bool isPlausibleFloor(const Plane& plane) const;
   bool isFlat(const PlaneFit& fit) const;
+  bool isUsable() const;
   int minSupport() const;
+  int usualSupport() const;
+  bool isCutByTheRange(const Plane& plane) const;
   Candidate score(const Plane& plane, int stride) const;
   // These work on the plane the samples were last measured against.
   // Over every stride-th sample, as if over all.
@@ -101,6 +106,8 @@ class FloorFinder {
   bool lastFrameAway_ = false;    // clearly away from the floor followed
   bool found_ = false;
   bool everFound_ = false;
+  bool stripFloor_ = false;       // the floor shows less than the usual support (see isPrecise())
+  float supportShare_;            // of all samples, that the floor needs now
   bool cameraMoved_ = false;
   int framesWithoutSupport_ = 0;
   Plane floor_;

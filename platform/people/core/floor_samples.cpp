@@ -87,6 +87,22 @@ size_t FloorSamples::offset(size_t sample, int rows, int columns) const {
   return other < 0 ? sample : static_cast<size_t>(other);
 }
 
+int FloorSamples::missingBefore(const Plane& plane, float depth) const {
+  const Vec3 n = plane.normal;
+  const float offset = -dot(n, plane.point);
+  int missing = 0;
+  int cell = 0;
+  for (int row = stride_ / 2; row < projection_.height(); row += stride_) {
+    for (int column = stride_ / 2; column < projection_.width(); column += stride_, ++cell) {
+      if (cellSample_[cell] >= 0) continue;
+      // Depth z at which the ray (xPerDepth, yPerDepth, 1) z meets the plane.
+      const float along = n.x * projection_.xPerDepth(column) + n.y * projection_.yPerDepth(row) + n.z;
+      missing += along < 0.0f && offset < -along * depth;
+    }
+  }
+  return missing;
+}
+
 void FloorSamples::measure(const Plane& plane) {
   const Vec3 n = plane.normal;
   const float offset = -dot(n, plane.point);

@@ -56,6 +56,11 @@ class FloorSamples {
     const float towardCamera = offset_ - distances_[sample];  // -normal . point
     return towardCamera <= 0.0f || offset_ * points_[sample].z > rangeEnd_ * towardCamera;
   }
+  // The depth from which readings may be missing for the range.
+  float rangeEnd() const { return rangeEnd_; }
+  // Grid points without a reading whose ray meets the plane nearer than
+  // depth: where a floor there would have shown.
+  int missingBefore(const Plane& plane, float depth) const;
   // Whether a sample on the measured plane lies at the foot of something that
   // rises from it (a wall, a person's shoes): the sample a few grid rows above
   // it in the picture stands clear of the plane.

@@ -118,7 +118,13 @@ void LabelWriter::write(const std::vector<Run>& runs, const uint16_t* depth, con
     const UserMask mask = owners[run.component];
     if (mask == 0) continue;
     const size_t rowStart = static_cast<size_t>(run.row) * width;
-    labelled_.push_back({static_cast<uint32_t>(rowStart + run.begin), static_cast<uint32_t>(rowStart + run.end)});
+    const auto begin = static_cast<uint32_t>(rowStart + run.begin);
+    const auto end = static_cast<uint32_t>(rowStart + run.end);
+    if (!labelled_.empty() && labelled_.back().end == begin) {
+      labelled_.back().end = end;  // one stretch with the run before: one clearing
+    } else {
+      labelled_.push_back({begin, end});
+    }
     if (!isShared(mask)) {
       const int slot = onlyOwner(mask);
       std::fill(labels + rowStart + run.begin, labels + rowStart + run.end,

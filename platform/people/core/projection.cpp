@@ -9,6 +9,7 @@ Projection::Projection(int width, int height, FieldOfView fov)
 
 void Projection::setFieldOfView(FieldOfView fov) {
   fov_ = fov;
+  focalLength_ = static_cast<float>(width_) / fov.xToZ;
   for (int column = 0; column < width_; ++column) {
     xPerDepth_[column] = (static_cast<float>(column) / width_ - 0.5f) * fov.xToZ;
   }

@@ -42,11 +42,11 @@ class Projection {
   }
 
   // Focal length in pixels, for turning pixel counts into areas.
-  float focalLength() const { return static_cast<float>(width_) / fov_.xToZ; }
+  float focalLength() const { return focalLength_; }
 
   // Square metres that one pixel covers, facing the camera, at a depth in millimetres.
   double pixelArea(float depth) const {
-    const double side = depth / focalLength() * 1e-3;
+    const double side = depth / focalLength_ * 1e-3;
     return side * side;
   }
 
@@ -54,6 +54,7 @@ class Projection {
   int width_;
   int height_;
   FieldOfView fov_;
+  float focalLength_ = 0;  // kept: the areas of every run and pixel need it
   std::vector<float> xPerDepth_;
   std::vector<float> yPerDepth_;
 };

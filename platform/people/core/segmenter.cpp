@@ -23,17 +23,24 @@ struct RowPiece {
 
 RowPiece nextPiece(const uint16_t* line, const ForegroundFlag* foreground, int column,
                    const DepthTable& surfaceJump) {
-  int last = line[column];
+  // The sum of column times depth is end times the sum of depths less the sum
+  // of the running sums of depth: two additions a pixel, no multiplication.
+  const uint16_t* z = line + column;
+  const ForegroundFlag* flag = foreground + column;
+  uint32_t last = *z;
   uint32_t sumDepth = last;
-  uint64_t sumColumnDepth = static_cast<uint32_t>(column * last);
-  for (++column; foreground[column] != 0; ++column) {
-    const int z = line[column];
-    if (std::abs(z - last) > surfaceJump.at(z)) break;
-    sumDepth += z;
-    sumColumnDepth += static_cast<uint32_t>(column * z);
-    last = z;
+  uint64_t sumOfRunningSums = last;
+  while (*++flag != 0) {
+    const uint32_t next = *++z;
+    const uint32_t jump = surfaceJump.at(next);
+    // |next - last| > jump, in one comparison of unsigned numbers.
+    if (next - last + jump > 2 * jump) break;
+    sumDepth += next;
+    sumOfRunningSums += sumDepth;
+    last = next;
   }
-  return {column, sumDepth, sumColumnDepth};
+  const int end = static_cast<int>(flag - foreground);
+  return {end, sumDepth, static_cast<uint64_t>(end) * sumDepth - sumOfRunningSums};
 }
 
 }  // namespace

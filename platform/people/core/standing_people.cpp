@@ -47,7 +47,7 @@ void StandingPeople::find(const std::vector<Component>& components, const std::v
     const float metres = head.height * 1e-3f;
     const bool cutAtTop = runs[head.run].row < kRowsAboveHead;
     if (head.height < settings_.minHeight || head.height > settings_.maxHeight ||
-        (head.cut && !personSized(own, head, 1)) ||
+        (head.cut && !personSized(own, head.height, 1)) ||
         (own.atTop && (own.atSide || own.width > settings_.maxSpanShare * head.height ||
                        own.area > settings_.maxAreaShare * metres * metres)) ||
         (cutAtTop && own.area < settings_.minCutAreaShare * metres * metres)) {
@@ -73,7 +73,80 @@ void StandingPeople::find(const std::vector<Component>& components, const std::v
     people_.push_back(head);
     markParts(head, heads, components, runs);
   }
+  findHeadlessBodies(components, runs, depth, floor);
   for (size_t r = 0; r < runs.size(); ++r) personRuns_[r] |= wholeComponents_[runs[r].component];
+}
+
+// Bodies that the top edge of the picture cuts (a side edge may cut them as
+// well), their heads out of view, on which no head was taken: someone's,
+// whole, if they stand on two legs and what shows of them is no larger than
+// the tallest person. Their head, out of view, is taken to
+// be above the middle of their body, at the least height of a person as tall
+// and as wide as what shows, so that all of the body is within their reach.
+void StandingPeople::findHeadlessBodies(const std::vector<Component>& components, const std::vector<Run>& runs,
+                                        const uint16_t* depth, const Plane& floor) {
+  for (size_t c = 0; c < components.size(); ++c) {
+    const Component& body = components[c];
+    if (!body.atTop || wholeComponents_[c] != 0 || body.top < settings_.minHeight ||
+        body.bottom > settings_.footShare * body.top || !personSized(body, settings_.maxHeight, 1)) {
+      continue;
+    }
+    const auto onIt = [&](const Head& head) { return head.component == static_cast<int32_t>(c); };
+    if (std::any_of(people_.begin(), people_.end(), onIt) ||
+        !standsOnLegs(static_cast<int32_t>(c), body.top, runs, depth, floor)) {
+      continue;
+    }
+    wholeComponents_[c] = 1;
+    Head head{};
+    head.component = static_cast<int32_t>(c);
+    head.point = body.centroid();
+    head.u = dot(head.point, axes_.u);
+    head.v = dot(head.point, axes_.v);
+    head.height = std::max(body.top, body.width / settings_.maxWidthShare);
+    people_.push_back(head);
+  }
+}
+
+// Whether a body seen up to a height stands on two legs seen apart: see
+// StandingSettings::apartShare. Runs come row by row, left to right.
+bool StandingPeople::standsOnLegs(int32_t component, float seenHeight, const std::vector<Run>& runs,
+                                  const uint16_t* depth, const Plane& floor) const {
+  const float bottom = settings_.shinBottom * seenHeight;
+  const float top = settings_.shinTop * seenHeight;
+  const int width = projection_.width();
+  int rows = 0, apart = 0;
+  int row = -1;
+  bool rowApart = false;
+  const Run* left = nullptr;  // the body's previous run at shin height in the row
+  for (const Run& run : runs) {
+    if (run.component != component) continue;
+    const float height = floor.signedDistance(run.meanPoint(projection_));
+    if (height < bottom || height > top) continue;
+    if (run.row != row) {
+      apart += rowApart;
+      ++rows;
+      row = run.row;
+      rowApart = false;
+      left = nullptr;
+    }
+    if (left != nullptr && !rowApart) {
+      const float z = std::min(left->meanDepth(), run.meanDepth());
+      const float behind = z + settings_.hidingGap.at(z);
+      if ((run.begin - left->end) * z / projection_.focalLength() >= settings_.legGap) {
+        const uint16_t* line = depth + static_cast<size_t>(run.row) * width;
+        int seen = 0, room = 0;
+        for (int column = left->end; column < run.begin; ++column) {
+          if (line[column] == 0) continue;
+          ++seen;
+          room += line[column] > behind;
+        }
+        rowApart = 2 * room > seen && seen > 0;
+      }
+    }
+    left = &run;
+  }
+  apart += rowApart;
+  return rows > 0 && apart >= settings_.apartShare * rows;
 }
 
 // Whether the top of a head faces away from the camera as a wall seen askew
@@ -127,10 +200,10 @@ bool StandingPeople::withinReach(const Vec3& point) const {
   return false;
 }
 
-// Whether a component is no larger than that many people of the head's height.
-bool StandingPeople::personSized(const Component& component, const Head& head, int people) const {
-  const float metres = head.height * 1e-3f;
-  return component.width <= people * settings_.maxWidthShare * head.height &&
+// Whether a component is no larger than that many people of a height.
+bool StandingPeople::personSized(const Component& component, float height, int people) const {
+  const float metres = height * 1e-3f;
+  return component.width <= people * settings_.maxWidthShare * height &&
          component.area <= people * settings_.maxAreaShare * metres * metres;
 }
 
@@ -145,12 +218,12 @@ void StandingPeople::markParts(const Head& head, const HeadFinder& heads, const 
   for (size_t c = 0; c < components.size(); ++c) {
     const Component& part = components[c];
     if (static_cast<int32_t>(c) == head.component) continue;
-    if (part.top <= head.height && personSized(part, head, 1) &&
+    if (part.top <= head.height && personSized(part, head.height, 1) &&
         floorDistanceSquared(part.centroid(), head, axes_) <= partReach * partReach) {
       wholeComponents_[c] = 1;
     }
   }
-  if (personSized(components[head.component], head, std::max(1, heads.count(head.component)))) {
+  if (personSized(components[head.component], head.height, std::max(1, heads.count(head.component)))) {
     wholeComponents_[head.component] = 1;
     return;
   }

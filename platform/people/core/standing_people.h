@@ -5,6 +5,9 @@
 // the floor or ends where something in front hides it. The tops of boxes,
 // pillars and column displays are flat and as wide as what is below them, a
 // wall seen askew turns away in depth, and so they are not taken for people.
+// A body that the top edge of the picture cuts may show no head at all: it is
+// taken when it stands on two legs seen apart, which pillars, boxes and walls
+// do not.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +62,15 @@ struct StandingSettings {
   // grows by less than they run across, give or take this many standard
   // deviations of the sensor's noise of that growth.
   float slantNoise = 3.0f;
+  // A body cut by the top edge of the picture, seen up to a height T there,
+  // is taken without a head when, at the height of its shins (between
+  // shinBottom * T and shinTop * T, below the knees of anyone at least T
+  // tall), at least apartShare of its rows show two legs at least legGap
+  // millimetres apart, with the room seen between them (hidingGap behind).
+  float shinBottom = 0.1f;
+  float shinTop = 0.25f;
+  float legGap = 50.0f;
+  float apartShare = 0.5f;
 };
 
 class StandingPeople {
@@ -81,7 +93,11 @@ class StandingPeople {
  private:
   bool hiddenBelow(const Head& head, const BodyBelow& body, const std::vector<Run>& runs, const uint16_t* depth,
                    const Plane& floor) const;
-  bool personSized(const Component& component, const Head& head, int people) const;
+  void findHeadlessBodies(const std::vector<Component>& components, const std::vector<Run>& runs,
+                          const uint16_t* depth, const Plane& floor);
+  bool standsOnLegs(int32_t component, float seenHeight, const std::vector<Run>& runs, const uint16_t* depth,
+                    const Plane& floor) const;
+  bool personSized(const Component& component, float height, int people) const;
   bool slantedTop(const Head& head, const HeadFinder& heads, const std::vector<Run>& runs, const uint16_t* depth,
                   const Plane& floor) const;
   void markParts(const Head& head, const HeadFinder& heads, const std::vector<Component>& components,
