@@ -82,6 +82,7 @@ const SceneLimits kSituations[] = {
     {"tools/evaluate/scenes/situations/child_beside_adult_walking.yaml", 0, 0.972, 4, 5, 4},
     {"tools/evaluate/scenes/situations/children_passing_adults.yaml", 0, 0.994, 0, 0, 1},
     {"tools/evaluate/scenes/situations/children_standing_at_start.yaml", 0, 0.998, 0, 0, 0},
+    {"tools/evaluate/scenes/situations/crate_set_down_where_someone_stood.yaml", 0, 0.796, 0, 87, 1},
     {"tools/evaluate/scenes/situations/dark_tops_standing_and_walking.yaml", 0, 0.999, 0, 0, 0},
     {"tools/evaluate/scenes/situations/furniture_person_sized.yaml", 0, 0.994, 0, 0, 0},
     {"tools/evaluate/scenes/situations/group_entering_together.yaml", 0, 0.923, 3, 5, 0},
@@ -108,7 +109,7 @@ std::vector<SceneLimits> evaluated(const SceneLimits (&all)[count], std::vector<
 
 // Under emulation the crowd, the crossing pair and a group entering together.
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneEvaluation, ::testing::ValuesIn(evaluated(kScenes, {1, 2})), sceneName);
-INSTANTIATE_TEST_SUITE_P(Situations, SceneEvaluation, ::testing::ValuesIn(evaluated(kSituations, {9})), sceneName);
+INSTANTIATE_TEST_SUITE_P(Situations, SceneEvaluation, ::testing::ValuesIn(evaluated(kSituations, {10})), sceneName);
 
 // Someone stepping in just behind a person who walks a small loop: where their
 // legs meet in depth, the two make one body, which the one in front would

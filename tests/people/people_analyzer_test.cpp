@@ -274,6 +274,21 @@ TEST(LabellingFromAbove, AChildWalkingInBelowACameraLookingDownIsLabelledAtOnce)
   EXPECT_EQ(testing::falsePixels(room.truth(), analyzer.labels()), 0);
 }
 
+// From high above, the rows across a head cross its dome and are as wide at
+// once as those across the top of a bin; but the dome bulges toward the
+// camera. Both are hardly narrower than what lies below them: no shoulders.
+TEST(LabellingFromAbove, SomeoneStandingFromTheFirstFrameIsFoundByTheDomeOfTheirHeadAndABinIsNot) {
+  SyntheticRoom room(kWidth, kHeight, 3500, 65);
+  room.setNoise(3.0f);
+  room.people() = {{1200, -500, 120}, {1200, 500, 120, 1300, false}};
+  PeopleAnalyzer analyzer(kWidth, kHeight, room.fieldOfView());
+  for (int frame = 0; frame < 3; ++frame) analyzer.analyze(room.render().data());
+  const testing::Coverage person = testing::coverageOf(room.truth(), analyzer.labels(), 1);
+  EXPECT_NE(person.label, 0);
+  EXPECT_GT(person.fraction, 0.8);
+  EXPECT_EQ(testing::coverageOf(room.truth(), analyzer.labels(), 2).label, 0);
+}
+
 TEST_F(Labelling, ZeroDepthEverywhereIsHandled) {
   const std::vector<uint16_t> nothing(kWidth * kHeight, 0);
   for (int frame = 0; frame < 3; ++frame) analyzer_.analyze(nothing.data());

@@ -40,6 +40,7 @@ void HeadFinder::find(const uint16_t* depth, const std::vector<Run>& runs,
                       const std::vector<RunLink>& links, size_t componentCount, const Plane& floor) {
   depth_ = depth;
   runs_ = &runs;
+  up_ = floor.normal;
   heads_.clear();
   placeRuns(runs, floor);
   sortByHeight(runs.size());
@@ -306,6 +307,48 @@ BodyBelow HeadFinder::measureBody(const Head& head) const {
     body.atBottom = body.atBottom || runs[i].row == projection_.height() - 1;
   }
   return body;
+}
+
+bool HeadFinder::isSeenFromAbove(const Head& head) const {
+  const float distance = std::sqrt(dot(head.point, head.point));
+  return -dot(head.point, up_) > distance * std::sin(settings_.steepView * 3.14159265f / 180.0f);
+}
+
+// Over the runs of the head's component within flatDepth of its top and
+// within a head's reach of it along the floor: how much nearer the middle
+// third of each run lies than its outer thirds (the end readings left out:
+// the sensor mixes the surface with what lies behind along an outline).
+bool HeadFinder::bulges(const Head& head) const {
+  const std::vector<Run>& runs = *runs_;
+  const float reach = settings_.minSeparation;
+  const float flatDepth = settings_.flatDepth.at(head.point.z);
+  double middle = 0, outer = 0;
+  int middleCount = 0, outerCount = 0;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const Run& run = runs[i];
+    const float du = u_[i] - head.u;
+    const float dv = v_[i] - head.v;
+    if (run.component != head.component || head.height - height_[i] > flatDepth ||
+        du * du + dv * dv > reach * reach || run.pixels() < 5) {
+      continue;
+    }
+    const int begin = run.begin + 1;
+    const int end = run.end - 1;
+    const int third = (end - begin) / 3;
+    const uint16_t* row = depth_ + static_cast<size_t>(run.row) * projection_.width();
+    for (int column = begin; column < end; ++column) {
+      if (row[column] == 0) continue;
+      const bool inMiddle = column >= begin + third && column < end - third;
+      (inMiddle ? middle : outer) += row[column];
+      ++(inMiddle ? middleCount : outerCount);
+    }
+  }
+  if (middleCount == 0 || outerCount == 0) return false;
+  const float bulge = static_cast<float>(outer / outerCount - middle / middleCount);
+  const float z = head.point.z * 1e-3f;
+  const float noise = settings_.shapeRange.noisePerSquareMetre * z * z *
+                      std::sqrt(1.0f / middleCount + 1.0f / outerCount);
+  return bulge >= settings_.minBulgeShare * head.crown && bulge >= settings_.bulgeInNoise * noise;
 }
 
 // A counting sort by component; within one, highest first.

@@ -60,6 +60,18 @@ struct HeadSettings {
   // crown. The top of a box, a pillar or an arm held out is as wide at once.
   DepthTolerance flatDepth{10.0f, 0.6f};
   float maxFlatShare = 0.85f;
+  // Seen from above (the line of sight steeper than steepView below the
+  // horizontal), the runs cross a head's dome and look flat; but the rows
+  // right at its top (within flatDepth) bulge toward the camera: the middle
+  // third of a row lies nearer than its outer thirds. It counts where it is
+  // at least minBulgeShare of the crown and bulgeInNoise times the noise of
+  // those means (the shape range's noise). The top of a box, a table or a
+  // bin is flat there (their edges, a bin's curved side below its rim, bulge
+  // too, but lie lower).
+  float steepView = 45.0f;  // degrees
+  float minBulgeShare = 0.04f;
+  float bulgeInNoise = 4.0f;
+  HeadShapeRange shapeRange;
   // Below a head of height H, its body: within bodyReach * H of it along the
   // floor; its shoulders between shoulderBottom * H and shoulderTop * H.
   float bodyReach = 0.3f;
@@ -130,11 +142,16 @@ class HeadFinder {
   // Whether a top rounds off as a head seen from the side does (see
   // HeadSettings::maxFlatShare; seen from above, a head's runs cross its dome
   // and may look flat).
-  bool isRound(const Head& head) const { return head.flat <= settings_.maxFlatShare * head.crown; }
+  // A head seen from above is round where its crown bulges toward the camera.
+  bool isRound(const Head& head) const {
+    return head.flat <= settings_.maxFlatShare * head.crown || (isSeenFromAbove(head) && bulges(head));
+  }
 
   const HeadSettings& settings() const { return settings_; }
 
  private:
+  bool isSeenFromAbove(const Head& head) const;
+  bool bulges(const Head& head) const;
   void placeRuns(const std::vector<Run>& runs, const Plane& floor);
   void sortByHeight(size_t runCount);
   void gatherNeighbours(const std::vector<RunLink>& links, size_t runCount);
@@ -152,6 +169,7 @@ class HeadFinder {
   const Projection& projection_;
   HeadSettings settings_;
   const uint16_t* depth_ = nullptr;
+  Vec3 up_;  // the floor's normal
   const std::vector<Run>* runs_ = nullptr;
   // Per run: its height above the floor and its place on the floor's axes.
   std::vector<float> height_, u_, v_;

@@ -53,9 +53,21 @@ void StillUsers::update(const UserTracker& tracker, const std::vector<Component>
     if (!user.active) {
       still_ &= ~bit;
       stopped_ &= ~bit;
+      framesUnseen_[slot] = 0;
       continue;
     }
-    if (!user.visible) continue;
+    if (!user.visible) {
+      ++framesUnseen_[slot];
+      continue;
+    }
+    // A user seen again after a break in which the person could have walked
+    // away may be what lay near where they were lost (a counter they stood
+    // at, a chair they left): the person has to show themselves again, by a
+    // head or by coming back over an edge.
+    if (framesUnseen_[slot] >= settings_.framesToLeave) {
+      person_ = walksIn(tracker.owners(), components, bit) ? person_ | bit : person_ & ~bit;
+    }
+    framesUnseen_[slot] = 0;
     const int32_t head = tracker.headOf(slot);
     if (heads != nullptr && (person_ & bit) == 0 && head >= 0 &&
         showsAPersonsHead(user, heads->heads()[head], *heads, settings_)) {

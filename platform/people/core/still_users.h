@@ -7,10 +7,11 @@
 // drawn, a prop moved aside. A person shows it by being there in the frame
 // searched for people standing from the start, by coming in over an edge of
 // the picture, or by a person's head (the top of a box or a curtain's fold
-// may pass for a head; not for a person's, see StillUsers::update). Their
-// pixels are left to join the background like any other foreground no user
-// takes, so that their label lasts no longer than that takes. While there is
-// no floor, no user is judged to have stopped.
+// may pass for a head; not for a person's, see StillUsers::update); a user
+// found again after a break shows it anew. Their pixels are left to join the
+// background like any other foreground no user takes, so that their label
+// lasts no longer than that takes. While there is no floor, no user is judged
+// to have stopped.
 //
 // A user moves by steps from frame to frame; a leap farther than anyone walks
 // in a frame is not theirs (the tracker handing a still thing's pieces from one
@@ -34,6 +35,10 @@ struct StillSettings {
   // slower is judged a moment longer, and moving on starts afresh).
   float stopReach = 100.0f;
   int framesToStop = 5;
+  // Unseen this many frames in a row (a tenth of a second), someone walking
+  // is farther than stopReach from where they were lost: what is found
+  // there may be what they left. A shorter break is the body flickering.
+  int framesToLeave = 3;
   float minShoulderRatio = 1.3f;  // of a person's shoulders to their head's crown
   // A person shows at most this many square metres per square metre of
   // their height (with the arms held out, about a third).
@@ -60,6 +65,7 @@ class StillUsers {
   std::array<Vec3, kMaxUsers> lastSeen_{};  // where they were last seen
   std::array<Vec3, kMaxUsers> resting_{};   // where they have stayed since restingFrames_ ago
   std::array<int, kMaxUsers> restingFrames_{};
+  std::array<int, kMaxUsers> framesUnseen_{};  // in a row, up to the last frame
   UserMask still_ = 0;     // not moved since they appeared
   UserMask stopped_ = 0;   // staying in one place now
   UserMask person_ = 0;    // standing there from the start, came in over an edge, or showed a person's head
