@@ -63,7 +63,7 @@ TEST_P(SceneEvaluation, MeetsItsLimits) {
 
 const SceneLimits kScenes[] = {
     {"platform/simcam/scenes/default.yaml", 900, 0.982, 0, 5, 1},
-    {"platform/simcam/scenes/crowd_16.yaml", 600, 0.970, 9, 47, 4},
+    {"platform/simcam/scenes/crowd_16.yaml", 600, 0.972, 7, 32, 4},
     {"platform/simcam/scenes/side_by_side_and_crossing.yaml", 600, 0.991, 0, 0, 0},
     {"platform/simcam/scenes/standing_minute.yaml", 1800, 0.999, 0, 0, 0},
     {"platform/simcam/scenes/empty_room_noise.yaml", 1800, 1.0, 0, 0, 0},
@@ -85,7 +85,7 @@ const SceneLimits kSituations[] = {
     {"tools/evaluate/scenes/situations/crate_set_down_where_someone_stood.yaml", 0, 0.796, 0, 87, 1},
     {"tools/evaluate/scenes/situations/dark_tops_standing_and_walking.yaml", 0, 0.999, 0, 0, 0},
     {"tools/evaluate/scenes/situations/furniture_person_sized.yaml", 0, 0.994, 0, 0, 0},
-    {"tools/evaluate/scenes/situations/group_entering_together.yaml", 0, 0.920, 3, 6, 0},
+    {"tools/evaluate/scenes/situations/group_entering_together.yaml", 0, 0.923, 3, 5, 0},
     {"tools/evaluate/scenes/situations/heads_above_view_at_start.yaml", 0, 0.754, 0, 15, 242},
     {"tools/evaluate/scenes/situations/heads_at_top_of_view_at_start.yaml", 0, 0.998, 0, 0, 0},
     {"tools/evaluate/scenes/situations/hidden_behind_another.yaml", 0, 0.969, 0, 31, 2},

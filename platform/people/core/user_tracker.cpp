@@ -95,7 +95,10 @@ void UserTracker::associate(const std::vector<Component>& components, const Plan
 }
 
 // Nearest pairs of user and head first, each used once, within the user's
-// gate; a difference in height counts as distance.
+// gate; a difference in height counts as distance. A hidden user's gate has
+// grown, and may reach over to a top beside a head someone else took (their
+// shoulder, the back of someone bending): that top is theirs, not the hidden
+// user's, unless it lies where the hidden user's own head is expected.
 void UserTracker::matchHeads(const HeadFinder& heads, const Plane* floor) {
   const std::vector<Head>& all = heads.heads();
   headTaken_.assign(all.size(), 0);
@@ -104,6 +107,7 @@ void UserTracker::matchHeads(const HeadFinder& heads, const Plane* floor) {
     const TrackedUser& user = users_[slot];
     if (user.active) expected[slot] = user.headSeen ? user.head + user.velocity : predicted_[slot];
   }
+  const float ownGate = settings_.headGate * settings_.headGate;
   for (;;) {
     float bestCost = std::numeric_limits<float>::max();
     int bestSlot = -1;
@@ -111,10 +115,11 @@ void UserTracker::matchHeads(const HeadFinder& heads, const Plane* floor) {
     for (int slot = 0; slot < kMaxUsers; ++slot) {
       if (!users_[slot].active || (matched_ & bit(slot)) != 0) continue;
       const float gate = std::min(gateOf(slot), settings_.headGate + settings_.gateGrowthPerFrame * users_[slot].framesUnseen);
+      const bool hidden = !users_[slot].visible;
       for (size_t h = 0; h < all.size(); ++h) {
         if (headTaken_[h] != 0 || isLegOf(all[h], slot)) continue;
         const float d = groundDistanceSquared(expected[slot], all[h].point, floor);
-        if (d >= gate * gate) continue;
+        if (d >= gate * gate || (hidden && d >= ownGate && isBesideTakenHead(all[h].point, floor))) continue;
         const float dh = users_[slot].height > 0 ? settings_.heightWeight * (all[h].height - users_[slot].height) : 0.0f;
         const float cost = d + dh * dh;
         if (cost < bestCost) {
@@ -127,6 +132,14 @@ void UserTracker::matchHeads(const HeadFinder& heads, const Plane* floor) {
     if (bestSlot < 0) return;
     takeHead(bestSlot, bestHead, all[bestHead]);
   }
+}
+
+bool UserTracker::isBesideTakenHead(Vec3 point, const Plane* floor) const {
+  const float reach = settings_.ownHeadReach * settings_.ownHeadReach;
+  for (int slot = 0; slot < kMaxUsers; ++slot) {
+    if (headOf_[slot] >= 0 && groundDistanceSquared(headPoint_[slot], point, floor) < reach) return true;
+  }
+  return false;
 }
 
 // A top as low as a user's hips is their leg, not their head: a head drops
@@ -166,9 +179,10 @@ void UserTracker::adoptHeads(const HeadFinder& heads) {
 }
 
 // A head on a component that others took, which none of them took, and which
-// stands apart from all of them: someone beside them, who shares it. A hidden
-// user expected there would have taken it already, so this is someone new, if
-// the head shows enough of a person.
+// stands apart from all of them: someone beside them, who shares it, if the
+// head shows enough of a person. A hidden user near it may have left it for
+// how near it lies to someone else's head: its shape now tells it is a person
+// of its own, so the nearest hidden user comes back; else it is someone new.
 void UserTracker::shareHeads(const HeadFinder& heads, const Plane* floor) {
   const std::vector<Head>& all = heads.heads();
   for (size_t h = 0; h < all.size(); ++h) {
@@ -181,7 +195,8 @@ void UserTracker::shareHeads(const HeadFinder& heads, const Plane* floor) {
       apart = (owners & bit(slot)) == 0 || !isPartOf(all[h], slot, floor);
     }
     if (!apart || !heads.isHeadWide(all[h]) || !hasShoulders(all[h], heads)) continue;
-    const int slot = startUser(all[h].point);
+    int slot = nearestUser(all[h].point, hidden(), settings_.reacquireReach, floor);
+    if (slot < 0) slot = startUser(all[h].point);
     if (slot < 0) return;
     takeHead(slot, static_cast<int>(h), all[h]);
   }

@@ -136,6 +136,7 @@ class UserTracker {
  private:
   float gateOf(int slot) const;
   void matchHeads(const HeadFinder& heads, const Plane* floor);
+  bool isBesideTakenHead(Vec3 point, const Plane* floor) const;
   bool isLegOf(const Head& head, int slot) const;
   void takeHead(int slot, int index, const Head& head);
   void adoptHeads(const HeadFinder& heads);
