@@ -9,9 +9,10 @@
 // bump of noise does not), and stands apart on the floor from the higher heads
 // of its component (a hand raised beside one's own head does not, but a head
 // below raised hands, which are narrower than a head, does). And a head is a
-// real top: what the picture shows right above it lies well behind it. A top with something nearer right above it is where a
-// body disappears behind that thing (a leg behind the torso, a person behind a
-// counter's edge), and says nothing of where the body ends.
+// real top: what the picture shows right above it lies well behind it. A top
+// with something nearer right above it is where a body disappears behind that
+// thing (a leg behind the torso, a person behind a counter's edge), and says
+// nothing of where the body ends.
 //
 // The runs are taken from the highest down, each joining the runs it touches
 // (union-find); where two groups meet, the lower top is judged. This is the
@@ -71,6 +72,8 @@ struct HeadSettings {
   float steepView = 45.0f;  // degrees
   float minBulgeShare = 0.04f;
   float bulgeInNoise = 4.0f;
+  // The sensor's noise, and how far a head's rounding can be told at all (the
+  // start-up search goes by shoulders alone beyond).
   HeadShapeRange shapeRange;
   // Below a head of height H, its body: within bodyReach * H of it along the
   // floor; its shoulders between shoulderBottom * H and shoulderTop * H.
@@ -140,9 +143,8 @@ class HeadFinder {
   // its top, over a head's width, it shows no readings.
   bool mayHideHead(int32_t component) const;
   // Whether a top rounds off as a head seen from the side does (see
-  // HeadSettings::maxFlatShare; seen from above, a head's runs cross its dome
-  // and may look flat).
-  // A head seen from above is round where its crown bulges toward the camera.
+  // HeadSettings::maxFlatShare), or, seen from above, where a head's runs
+  // cross its dome and may look flat, bulges toward the camera.
   bool isRound(const Head& head) const {
     return head.flat <= settings_.maxFlatShare * head.crown || (isSeenFromAbove(head) && bulges(head));
   }

@@ -32,7 +32,7 @@ void StandingPeople::find(const std::vector<Component>& components, const std::v
   people_.clear();
   axes_ = FloorAxes(&floor);
   // Farther away the sensor's noise blurs the rounding of a head.
-  const float maxDepth = settings_.shapeRange.maxDepth();
+  const float maxDepth = heads.settings().shapeRange.maxDepth();
   for (const Head& head : heads.heads()) {
     // A top on a side edge of the picture may be the corner of something
     // wider: it is taken on something no larger than one person (how many
@@ -80,9 +80,9 @@ void StandingPeople::find(const std::vector<Component>& components, const std::v
 // Bodies that the top edge of the picture cuts (a side edge may cut them as
 // well), their heads out of view, on which no head was taken: someone's,
 // whole, if they stand on two legs and what shows of them is no larger than
-// the tallest person. Their head, out of view, is taken to
-// be above the middle of their body, at the least height of a person as tall
-// and as wide as what shows, so that all of the body is within their reach.
+// the tallest person. Their head, out of view, is taken to be above the
+// middle of their body, at the least height of a person as tall and as wide
+// as what shows, so that all of the body is within their reach.
 void StandingPeople::findHeadlessBodies(const std::vector<Component>& components, const std::vector<Run>& runs,
                                         const uint16_t* depth, const Plane& floor) {
   for (size_t c = 0; c < components.size(); ++c) {
@@ -187,7 +187,7 @@ bool StandingPeople::slantedTop(const Head& head, const HeadFinder& heads, const
   if (spread <= 0) return false;
   const double z = sumDepth / readings;
   const double growth = std::fabs(covariance / spread);
-  const double noise = settings_.shapeRange.noisePerSquareMetre * z * z * 1e-6 / std::sqrt(spread);
+  const double noise = heads.settings().shapeRange.noisePerSquareMetre * z * z * 1e-6 / std::sqrt(spread);
   const double across = z / projection_.focalLength();  // millimetres a column spans
   return growth - settings_.slantNoise * noise > across;
 }
@@ -252,7 +252,7 @@ bool StandingPeople::hiddenBelow(const Head& head, const BodyBelow& body, const 
   int ends = 0;
   for (const Run& run : runs) {
     const Vec3 point = run.meanPoint(projection_);
-    if (floorDistanceSquared(point, head, axes_) > reach * reach || dot(floor.normal, point - floor.point) > bottom) {
+    if (floorDistanceSquared(point, head, axes_) > reach * reach || floor.signedDistance(point) > bottom) {
       continue;
     }
     const float z = run.meanDepth();

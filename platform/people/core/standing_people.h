@@ -24,9 +24,6 @@ namespace crowdscope::people {
 
 struct StandingSettings {
   float minHeight = 850.0f;      // millimetres above the floor, of the head
-  // How a head rounds off is told only within the depth where its shape can
-  // be told; farther, by its shoulders alone.
-  HeadShapeRange shapeRange;
   float maxHeight = 2400.0f;
   // Below a head of height H the body reaches down to footShare * H (or to the
   // bottom of the picture).
