@@ -1,16 +1,22 @@
 #include "still_users.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace crowdscope::people {
 namespace {
 
-// A person's head has a body below it at least as wide as itself (seen from
-// any side), and rounds off toward its top or has shoulders clearly wider
-// than itself; and the person shows no more than a person of that height
-// can (a curtain's fold may pass for a head, not the curtain for a body).
-bool showsAPersonsHead(const TrackedUser& user, const Head& head, const HeadFinder& heads,
-                       const StillSettings& settings) {
+constexpr int kTop = 1, kSide = 2, kBottom = 4;
+
+// A person's head shows whole, its top below the picture's top edge (a
+// curtain or a door cut by that edge looks flat-topped and narrow there); it
+// has a body below it at least as wide as itself (seen from any side), and
+// rounds off toward its top or has shoulders clearly wider than itself; and
+// the person shows no more than a person of that height can (a curtain's fold
+// may pass for a head, not the curtain for a body).
+bool showsAPersonsHead(const TrackedUser& user, const Head& head, const std::vector<Component>& components,
+                       const HeadFinder& heads, const StillSettings& settings) {
+  if (components[head.component].atTop && std::isinf(head.rise)) return false;
   const double mostArea = settings.mostAreaPerSquareHeight * 1e-6 * head.height * head.height;
   if (user.area > mostArea) return false;
   const BodyBelow body = heads.measureBody(head);
@@ -18,15 +24,15 @@ bool showsAPersonsHead(const TrackedUser& user, const Head& head, const HeadFind
   return heads.isRound(head) || body.shoulders >= settings.minShoulderRatio * std::max(head.crown, body.crown);
 }
 
-// Someone comes into the view over one of its edges (from the side, from
-// behind the camera, from the far side of a camera looking down); a thing
-// moved in the room shows first where it stood.
-bool walksIn(const std::vector<UserMask>& owners, const std::vector<Component>& components, UserMask bit) {
+// The edges of the picture (kTop, kSide, kBottom) that the user's bodies touch.
+int edgesTouched(const std::vector<UserMask>& owners, const std::vector<Component>& components, UserMask bit) {
+  int edges = 0;
   for (size_t c = 0; c < components.size(); ++c) {
     const Component& component = components[c];
-    if ((owners[c] & bit) != 0 && (component.atSide || component.atBottom || component.atTop)) return true;
+    if ((owners[c] & bit) == 0) continue;
+    edges |= (component.atTop ? kTop : 0) | (component.atSide ? kSide : 0) | (component.atBottom ? kBottom : 0);
   }
-  return false;
+  return edges;
 }
 
 }  // namespace
@@ -40,8 +46,8 @@ void StillUsers::update(const UserTracker& tracker, const std::vector<Component>
     origin_[slot] = lastSeen_[slot] = resting_[slot] = tracker.users()[slot].position;
     restingFrames_[slot] = 0;
     still_ = searchedForStandingPeople ? still_ & ~bit : still_ | bit;
-    const bool person = searchedForStandingPeople || walksIn(tracker.owners(), components, bit);
-    person_ = person ? person_ | bit : person_ & ~bit;
+    person_ = searchedForStandingPeople ? person_ | bit : person_ & ~bit;
+    cameInOver_[slot] = searchedForStandingPeople ? 0 : edgesTouched(tracker.owners(), components, bit);
     stopped_ &= ~bit;
   }
   const float longestStep = settings_.longestStep * settings_.longestStep;
@@ -65,12 +71,21 @@ void StillUsers::update(const UserTracker& tracker, const std::vector<Component>
     // at, a chair they left): the person has to show themselves again, by a
     // head or by coming back over an edge.
     if (framesUnseen_[slot] >= settings_.framesToLeave) {
-      person_ = walksIn(tracker.owners(), components, bit) ? person_ | bit : person_ & ~bit;
+      person_ &= ~bit;
+      cameInOver_[slot] = edgesTouched(tracker.owners(), components, bit);
     }
     framesUnseen_[slot] = 0;
+    // Someone who came in over an edge walks on into the picture, away from
+    // it and from the top edge; a door leaf stays on its hinge at the edge, a
+    // curtain hangs from above the view.
+    if (cameInOver_[slot] != 0 &&
+        (edgesTouched(tracker.owners(), components, bit) & (cameInOver_[slot] | kTop)) == 0) {
+      person_ |= bit;
+      cameInOver_[slot] = 0;
+    }
     const int32_t head = tracker.headOf(slot);
     if (heads != nullptr && (person_ & bit) == 0 && head >= 0 &&
-        showsAPersonsHead(user, heads->heads()[head], *heads, settings_)) {
+        showsAPersonsHead(user, heads->heads()[head], components, *heads, settings_)) {
       person_ |= bit;
     }
     // Without a floor no head can be told: no verdict.

@@ -66,6 +66,7 @@ class StillUsers {
   std::array<Vec3, kMaxUsers> resting_{};   // where they have stayed since restingFrames_ ago
   std::array<int, kMaxUsers> restingFrames_{};
   std::array<int, kMaxUsers> framesUnseen_{};  // in a row, up to the last frame
+  std::array<int, kMaxUsers> cameInOver_{};    // the edges they appeared at, until they leave them
   UserMask still_ = 0;     // not moved since they appeared
   UserMask stopped_ = 0;   // staying in one place now
   UserMask person_ = 0;    // standing there from the start, came in over an edge, or showed a person's head
