@@ -75,11 +75,10 @@ void StillUsers::update(const UserTracker& tracker, const std::vector<Component>
       cameInOver_[slot] = edgesTouched(tracker.owners(), components, bit);
     }
     framesUnseen_[slot] = 0;
-    // Someone who came in over an edge walks on into the picture, away from
-    // it and from the top edge; a door leaf stays on its hinge at the edge, a
-    // curtain hangs from above the view.
-    if (cameInOver_[slot] != 0 &&
-        (edgesTouched(tracker.owners(), components, bit) & (cameInOver_[slot] | kTop)) == 0) {
+    // Someone who came in over an edge walks on into the picture, clear of
+    // its edges; a door leaf stays on its hinge at the edge, a curtain hangs
+    // from above the view.
+    if (cameInOver_[slot] != 0 && edgesTouched(tracker.owners(), components, bit) == 0) {
       person_ |= bit;
       cameInOver_[slot] = 0;
     }
