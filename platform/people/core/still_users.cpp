@@ -6,11 +6,8 @@
 namespace crowdscope::people {
 namespace {
 
-constexpr int kTop = 1, kSide = 2, kBottom = 4;
-
-// A person's head shows whole, its top below the picture's top edge (a
-// curtain or a door cut by that edge looks flat-topped and narrow there); it
-// has a body below it at least as wide as itself (seen from any side), and
+// A person's head shows whole: the top of a body cut by the picture's top
+// edge (a curtain, a door leaf) is that edge, not a crown. It has a body below it at least as wide as itself (seen from any side), and
 // rounds off toward its top or has shoulders clearly wider than itself; and
 // the person shows no more than a person of that height can (a curtain's fold
 // may pass for a head, not the curtain for a body).
@@ -24,15 +21,15 @@ bool showsAPersonsHead(const TrackedUser& user, const Head& head, const std::vec
   return heads.isRound(head) || body.shoulders >= settings.minShoulderRatio * std::max(head.crown, body.crown);
 }
 
-// The edges of the picture (kTop, kSide, kBottom) that the user's bodies touch.
-int edgesTouched(const std::vector<UserMask>& owners, const std::vector<Component>& components, UserMask bit) {
-  int edges = 0;
+// Someone comes into the view over one of its edges (from the side, from
+// behind the camera, from the far side of a camera looking down); a thing
+// moved in the room shows first where it stood.
+bool touchesAnEdge(const std::vector<UserMask>& owners, const std::vector<Component>& components, UserMask bit) {
   for (size_t c = 0; c < components.size(); ++c) {
     const Component& component = components[c];
-    if ((owners[c] & bit) == 0) continue;
-    edges |= (component.atTop ? kTop : 0) | (component.atSide ? kSide : 0) | (component.atBottom ? kBottom : 0);
+    if ((owners[c] & bit) != 0 && (component.atSide || component.atBottom || component.atTop)) return true;
   }
-  return edges;
+  return false;
 }
 
 }  // namespace
@@ -47,7 +44,8 @@ void StillUsers::update(const UserTracker& tracker, const std::vector<Component>
     restingFrames_[slot] = 0;
     still_ = searchedForStandingPeople ? still_ & ~bit : still_ | bit;
     person_ = searchedForStandingPeople ? person_ | bit : person_ & ~bit;
-    cameInOver_[slot] = searchedForStandingPeople ? 0 : edgesTouched(tracker.owners(), components, bit);
+    const bool overAnEdge = !searchedForStandingPeople && touchesAnEdge(tracker.owners(), components, bit);
+    comingIn_ = overAnEdge ? comingIn_ | bit : comingIn_ & ~bit;
     stopped_ &= ~bit;
   }
   const float longestStep = settings_.longestStep * settings_.longestStep;
@@ -72,15 +70,15 @@ void StillUsers::update(const UserTracker& tracker, const std::vector<Component>
     // head or by coming back over an edge.
     if (framesUnseen_[slot] >= settings_.framesToLeave) {
       person_ &= ~bit;
-      cameInOver_[slot] = edgesTouched(tracker.owners(), components, bit);
+      comingIn_ = touchesAnEdge(tracker.owners(), components, bit) ? comingIn_ | bit : comingIn_ & ~bit;
     }
     framesUnseen_[slot] = 0;
     // Someone who came in over an edge walks on into the picture, clear of
     // its edges; a door leaf stays on its hinge at the edge, a curtain hangs
     // from above the view.
-    if (cameInOver_[slot] != 0 && edgesTouched(tracker.owners(), components, bit) == 0) {
+    if ((comingIn_ & bit) != 0 && !touchesAnEdge(tracker.owners(), components, bit)) {
       person_ |= bit;
-      cameInOver_[slot] = 0;
+      comingIn_ &= ~bit;
     }
     const int32_t head = tracker.headOf(slot);
     if (heads != nullptr && (person_ & bit) == 0 && head >= 0 &&

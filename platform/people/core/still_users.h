@@ -6,8 +6,10 @@
 // never showed itself a person: a chair pushed across the room, a curtain
 // drawn, a prop moved aside. A person shows it by being there in the frame
 // searched for people standing from the start, by coming in over an edge of
-// the picture, or by a person's head (the top of a box or a curtain's fold
-// may pass for a head; not for a person's, see StillUsers::update); a user
+// the picture and walking on clear of its edges (a door leaf or a curtain
+// reaching the edge never leaves it), or by a person's head (the top of a box
+// or a curtain's fold may pass for a head; not for a person's, see
+// StillUsers::update); a user
 // found again after a break shows it anew. Their pixels are left to join the
 // background like any other foreground no user takes, so that their label
 // lasts no longer than that takes. While there is no floor, no user is judged
@@ -66,10 +68,10 @@ class StillUsers {
   std::array<Vec3, kMaxUsers> resting_{};   // where they have stayed since restingFrames_ ago
   std::array<int, kMaxUsers> restingFrames_{};
   std::array<int, kMaxUsers> framesUnseen_{};  // in a row, up to the last frame
-  std::array<int, kMaxUsers> cameInOver_{};    // the edges they appeared at, until they leave them
   UserMask still_ = 0;     // not moved since they appeared
   UserMask stopped_ = 0;   // staying in one place now
-  UserMask person_ = 0;    // standing there from the start, came in over an edge, or showed a person's head
+  UserMask person_ = 0;    // standing there from the start, came in over an edge and left it, or showed a person's head
+  UserMask comingIn_ = 0;  // appeared at an edge of the picture, not yet clear of its edges
 };
 
 }  // namespace crowdscope::people
