@@ -40,7 +40,7 @@ void StillUsers::update(const UserTracker& tracker, const std::vector<Component>
   for (int i = 0; i < newUsers.count; ++i) {
     const int slot = newUsers.ids[i] - 1;
     const UserMask bit = static_cast<UserMask>(1u << slot);
-    origin_[slot] = lastSeen_[slot] = resting_[slot] = tracker.users()[slot].position;
+    origin_[slot] = lastSeen_[slot] = resting_[slot] = cameIn_[slot] = tracker.users()[slot].position;
     restingFrames_[slot] = 0;
     still_ = searchedForStandingPeople ? still_ & ~bit : still_ | bit;
     person_ = searchedForStandingPeople ? person_ | bit : person_ & ~bit;
@@ -51,6 +51,7 @@ void StillUsers::update(const UserTracker& tracker, const std::vector<Component>
   const float longestStep = settings_.longestStep * settings_.longestStep;
   const float movingReach = settings_.movingReach * settings_.movingReach;
   const float stopReach = settings_.stopReach * settings_.stopReach;
+  const float walkInReach = settings_.walkInReach * settings_.walkInReach;
   for (int slot = 0; slot < kMaxUsers; ++slot) {
     const UserMask bit = static_cast<UserMask>(1u << slot);
     const TrackedUser& user = tracker.users()[slot];
@@ -67,16 +68,18 @@ void StillUsers::update(const UserTracker& tracker, const std::vector<Component>
     // A user seen again after a break in which the person could have walked
     // away may be what lay near where they were lost (a counter they stood
     // at, a chair they left): the person has to show themselves again, by a
-    // head or by coming back over an edge.
-    if (framesUnseen_[slot] >= settings_.framesToLeave) {
+    // head, unless they are back at an edge of the picture, where someone
+    // stands cut off by it or steps back in.
+    if (framesUnseen_[slot] >= settings_.framesToLeave && !touchesAnEdge(tracker.owners(), components, bit)) {
       person_ &= ~bit;
-      comingIn_ = touchesAnEdge(tracker.owners(), components, bit) ? comingIn_ | bit : comingIn_ & ~bit;
     }
     framesUnseen_[slot] = 0;
     // Someone who came in over an edge walks on into the picture, clear of
     // its edges; a door leaf stays on its hinge at the edge, a curtain hangs
     // from above the view.
-    if ((comingIn_ & bit) != 0 && !touchesAnEdge(tracker.owners(), components, bit)) {
+    if ((comingIn_ & bit) != 0 &&
+        (!touchesAnEdge(tracker.owners(), components, bit) ||
+         UserTracker::groundDistanceSquared(user.position, cameIn_[slot], floor) > walkInReach)) {
       person_ |= bit;
       comingIn_ &= ~bit;
     }

@@ -32,6 +32,7 @@ namespace crowdscope::people {
 struct StillSettings {
   float movingReach = 300.0f;  // millimetres along the floor from where a user appeared
   float longestStep = 150.0f;  // millimetres in a frame: 4.5 m/s
+  float walkInReach = 1000.0f;  // millimetres from where they appeared: farther than a door leaf or a curtain sways
   // A user that stays this close to one place for framesToStop frames has
   // stopped (walking at 0.6 m/s, a person leaves it within that time; one
   // slower is judged a moment longer, and moving on starts afresh).
@@ -65,6 +66,7 @@ class StillUsers {
   StillSettings settings_;
   std::array<Vec3, kMaxUsers> origin_{};    // where they appeared, moved along with leaps
   std::array<Vec3, kMaxUsers> lastSeen_{};  // where they were last seen
+  std::array<Vec3, kMaxUsers> cameIn_{};    // where they appeared
   std::array<Vec3, kMaxUsers> resting_{};   // where they have stayed since restingFrames_ ago
   std::array<int, kMaxUsers> restingFrames_{};
   std::array<int, kMaxUsers> framesUnseen_{};  // in a row, up to the last frame
