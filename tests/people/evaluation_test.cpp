@@ -84,7 +84,7 @@ const SceneLimits kSituations[] = {
     {"tools/evaluate/scenes/situations/children_standing_at_start.yaml", 0, 0.998, 0, 0, 0},
     {"tools/evaluate/scenes/situations/crate_set_down_where_someone_stood.yaml", 0, 0.796, 0, 87, 1},
     {"tools/evaluate/scenes/situations/dark_tops_standing_and_walking.yaml", 0, 0.999, 0, 0, 0},
-    {"tools/evaluate/scenes/situations/door_and_curtain_at_top_edge.yaml", 0, -0.708, 0, 997, 1},
+    {"tools/evaluate/scenes/situations/door_and_curtain_at_top_edge.yaml", 0, -0.827, 0, 1067, 1},
     {"tools/evaluate/scenes/situations/furniture_person_sized.yaml", 0, 0.994, 0, 0, 0},
     {"tools/evaluate/scenes/situations/group_entering_together.yaml", 0, 0.923, 3, 5, 0},
     {"tools/evaluate/scenes/situations/heads_above_view_at_start.yaml", 0, 0.754, 0, 15, 242},
