@@ -75,8 +75,8 @@ void StillUsers::update(const UserTracker& tracker, const std::vector<Component>
     }
     framesUnseen_[slot] = 0;
     // Someone who came in over an edge walks on into the picture, clear of
-    // its edges; a door leaf stays on its hinge at the edge, a curtain hangs
-    // from above the view.
+    // its edges or a metre along the floor; a door leaf stays on its hinge at
+    // the edge, a curtain hangs from above the view and sways in place.
     if ((comingIn_ & bit) != 0 &&
         (!touchesAnEdge(tracker.owners(), components, bit) ||
          UserTracker::groundDistanceSquared(user.position, cameIn_[slot], floor) > walkInReach)) {
