@@ -92,6 +92,7 @@ const SceneLimits kSituations[] = {
     {"tools/evaluate/scenes/situations/standing_at_counter_at_start.yaml", 0, 0.179, 0, 164, 0},
     {"tools/evaluate/scenes/situations/standing_at_side_edges_at_start.yaml", 0, 1.0, 0, 0, 0},
     {"tools/evaluate/scenes/situations/standing_behind_counter_at_start.yaml", 0, 0.999, 0, 0, 0},
+    {"tools/evaluate/scenes/situations/standing_behind_someone_at_start.yaml", 0, 1.0, 0, 0, 0},
     {"tools/evaluate/scenes/situations/standing_far_at_start.yaml", 0, 0.999, 0, 0, 0},
     {"tools/evaluate/scenes/situations/things_moved_and_left.yaml", 0, 0.839, 0, 173, 0},
     {"tools/evaluate/scenes/situations/wall_under_window_askew_at_start.yaml", 0, 1.0, 0, 0, 0},

@@ -56,6 +56,7 @@ void PeopleAnalyzer::findStandingPeople(const uint16_t* depth, const Plane& floo
   const std::vector<Component>& components = segmenter_.components();
   heads_.find(depth, segmenter_.runs(), segmenter_.links(), components.size(), floor);
   standing_.find(components, segmenter_.runs(), depth, heads_, floor);
+  tracker_.expectPeople(standing_.people());
   const std::vector<Run>& runs = segmenter_.runs();
   for (size_t r = 0; r < runs.size(); ++r) {
     if (standing_.personRuns()[r] == 0) continue;

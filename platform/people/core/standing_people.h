@@ -80,6 +80,9 @@ class StandingPeople {
   void find(const std::vector<Component>& components, const std::vector<Run>& runs, const uint16_t* depth,
             const HeadFinder& heads, const Plane& floor);
 
+  // The heads of the people found (a body whose head is out of view: a head
+  // placed above the middle of it).
+  const std::vector<Head>& people() const { return people_; }
   // Per run: whether it is part of a person standing there.
   const std::vector<uint8_t>& personRuns() const { return personRuns_; }
   // Whether a point lies within a body's reach, along the floor, of the head

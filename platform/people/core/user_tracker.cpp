@@ -92,6 +92,7 @@ void UserTracker::associate(const std::vector<Component>& components, const Plan
   placeRemaining(components, floor, heads);
   if (heads != nullptr) shareHeads(*heads, floor);
   attachPieces(components, floor);
+  expected_ = nullptr;
 }
 
 // Nearest pairs of user and head first, each used once, within the user's
@@ -360,7 +361,8 @@ void UserTracker::placeHeads(const std::vector<Component>& components, const Hea
     const Component& top = components[head.component];
     const float minTop = top.atTop || top.atSide ? settings_.minCutPersonTop : settings_.minPersonTop;
     const double minArea = settings_.minPersonArea * (floor != nullptr ? viewShare(head.point, *floor) : 1.0f);
-    if (slot < 0 && area >= minArea && head.height >= minTop && (heads.isHeadWide(head) || head.occluded)) {
+    if (slot < 0 && (area >= minArea || isExpected(head.point, floor)) && head.height >= minTop &&
+        (heads.isHeadWide(head) || head.occluded)) {
       slot = startUser(head.point);
     }
     if (slot < 0) continue;
@@ -378,6 +380,15 @@ void UserTracker::placeHeads(const std::vector<Component>& components, const Hea
       }
     }
   }
+}
+
+// Whether a head is where someone known to be there has theirs.
+bool UserTracker::isExpected(Vec3 point, const Plane* floor) const {
+  if (expected_ == nullptr) return false;
+  const float gate = settings_.headGate * settings_.headGate;
+  return std::any_of(expected_->begin(), expected_->end(), [&](const Head& known) {
+    return groundDistanceSquared(known.point, point, floor) < gate;
+  });
 }
 
 // Whether a head has a person's body below it, with shoulders wider than the

@@ -109,6 +109,11 @@ class UserTracker {
   // Decides the owners of every component (see owners()); floor and heads
   // may be null (no floor known).
   void associate(const std::vector<Component>& components, const Plane* floor, const HeadFinder* heads);
+  // People known to be there in the next associate() (found standing there at
+  // start-up), by their heads: a head there starts a user however little of
+  // the body below it shows, as someone in front may hide most of it. The
+  // heads must last until then.
+  void expectPeople(const std::vector<Head>& heads) { expected_ = &heads; }
 
   // Takes the pixels the users finally received and updates their state.
   void finish(const UserPixelSums& sums);
@@ -154,6 +159,7 @@ class UserTracker {
   float viewShare(Vec3 point, const Plane& floor) const;
   UserMask hidden() const;
   int startUser(Vec3 position);
+  bool isExpected(Vec3 point, const Plane* floor) const;
 
   TrackerSettings settings_;
   std::array<TrackedUser, kMaxUsers> users_;
@@ -164,6 +170,7 @@ class UserTracker {
   std::array<float, kMaxUsers> headHeight_;
   std::vector<uint8_t> headTaken_;  // per head of the frame
   std::vector<int32_t> headOrder_;
+  const std::vector<Head>* expected_ = nullptr;  // see expectPeople()
   UserMask matched_ = 0;  // users given a component in this frame
   UserMask started_ = 0;  // users new in this frame
   std::vector<UserMask> owners_;
