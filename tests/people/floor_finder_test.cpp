@@ -208,20 +208,34 @@ TEST(FloorFinder, ReportsNoFloorWithoutDepthAndFindsItAgainWhenItReturns) {
 
 // A visitor knocks the camera: its tilt changes by a degree (too little to
 // lose the floor) or by a few; from the first frame on the floor is where it
-// now lies.
+// now lies. So too below a camera hung high and steep whose range ends soon
+// after the floor: there a degree moves no sample of the floor out of the band.
 TEST(FloorFinder, FollowsABumpedCameraAtOnce) {
-  for (const float bump : {1.0f, -1.0f, 4.0f}) {
-    SCOPED_TRACE(bump);
-    SyntheticRoom before(320, 240, 2300, 20);
-    SyntheticRoom after(320, 240, 2300, 20 + bump);
+  struct Bump {
+    float height;
+    float tilt;
+    float bump;
+    float range;
+  };
+  for (const Bump bump : {Bump{2300, 20, 1.0f, 8000}, Bump{2300, 20, -1.0f, 8000},
+                          Bump{2300, 20, 4.0f, 8000}, Bump{4200, 69, 1.3f, 4400},
+                          Bump{4200, 69, -1.3f, 4400}}) {
+    SCOPED_TRACE(::testing::Message() << bump.height << " mm, tilt " << bump.tilt << " + " << bump.bump);
+    SyntheticRoom before(320, 240, bump.height, bump.tilt);
+    SyntheticRoom after(320, 240, bump.height, bump.tilt + bump.bump);
     for (SyntheticRoom* room : {&before, &after}) {
       room->addWall(6500);
       room->setNoise(1.5f);
     }
+    const auto render = [&bump](SyntheticRoom& room) {
+      std::vector<uint16_t> depth = room.render();
+      for (uint16_t& z : depth) z = z > bump.range ? 0 : z;
+      return depth;
+    };
     FloorFinder finder(before.projection());
-    for (int frame = 0; frame < 30; ++frame) ASSERT_TRUE(finder.update(before.render().data()));
+    for (int frame = 0; frame < 30; ++frame) ASSERT_TRUE(finder.update(render(before).data()));
     for (int frame = 0; frame < 30; ++frame) {
-      ASSERT_TRUE(finder.update(after.render().data())) << frame;
+      ASSERT_TRUE(finder.update(render(after).data())) << frame;
       EXPECT_LT(angleBetween(finder.floor().normal, after.floor().normal), 0.5f) << frame;
       EXPECT_LT(offsetError(finder.floor(), after.floor()), 20.0f) << frame;
     }

@@ -185,6 +185,21 @@ int FloorFinder::support(int stride) const {
   return beneath > settings_.maxBeneath * on ? 0 : on * stride;
 }
 
+// The mean square of the distances from the plane of the samples on it, each
+// in units of its band, leaving out those that the fit leaves out (see
+// moments()); counted: how many it is over.
+double FloorFinder::meanSquareResidual(int stride, int& counted) const {
+  double sum = 0;
+  counted = 0;
+  for (size_t i = 0; i < samples_.size(); i += stride) {
+    if (!samples_.isOn(i) || samples_.isAtFoot(i) || samples_.isAtRangeEnd(i)) continue;
+    const double relative = samples_.distance(i) / samples_.band(i);
+    sum += relative * relative;
+    ++counted;
+  }
+  return counted > 0 ? sum / counted : 0.0;
+}
+
 // The band as wide as the sensor's noise needs: the biweight's usual 4.685
 // robust standard deviations of the samples near the plane, as a fraction of
 // the configured band.
@@ -412,9 +427,11 @@ bool FloorFinder::follow() {
   const float threshold = std::max(1.0f, 9.0f * usualDifference_);
   const float away = difference(fit.plane, followed_);
   bool moved = false;
-  bool ownIsBetter = false;
+  bool ownFitsBetter = false;
   int supportOwn = 0;
   if (away > threshold) {
+    int countedFollowed = 0;
+    const double residualFollowed = meanSquareResidual(stride, countedFollowed);
     PlaneFit own = fit;
     PlaneMoments ownMoments = current;
     bool fitted = true;
@@ -428,7 +445,9 @@ bool FloorFinder::follow() {
       // One frame of a small floor tells no knock.
       moved = !stripFloor_ && (clearlyMore(supportOwn, supportFollowed, stride) ||
                                (lastFrameAway_ && difference(own.plane, lastFrame_) <= threshold));
-      ownIsBetter = significantlyMore(supportOwn, supportFollowed, stride);
+      int countedOwn = 0;
+      const double residualOwn = meanSquareResidual(stride, countedOwn);
+      ownFitsBetter = residualFollowed > residualOwn * (1.0 + 3.0 * std::sqrt(2.0 / std::max(1, countedFollowed)));
       fit = own;
       if (moved) current = ownMoments;
     }
@@ -447,12 +466,15 @@ bool FloorFinder::follow() {
     history_.addScaled(current, 1.0 - decay);
     if (!lastFrameAway_) usualDifference_ = 0.9f * usualDifference_ + 0.1f * away;
   }
-  // A frame away from the floor followed whose own plane holds significantly
-  // more samples is the first frame after a knock too small to tell at once: this
-  // frame's floor is its own, the one followed stays until the next frame
-  // agrees. Only where a frame's fit is precise on its own (a good part of
-  // the view is floor).
-  const bool firstFrameMoved = lastFrameAway_ && !moved && ownIsBetter && stride == coarse;
+  // A frame away from the floor followed whose own plane fits the samples on it
+  // clearly better than the floor followed fits those on that is the first
+  // frame after a knock too small to tell at once: by more than three
+  // standard deviations of a mean of squares (sqrt(2 / n) of it), where a fit
+  // that people's feet dragged off, or the noise, fit no better. This frame's
+  // floor is its own, the one followed stays until the next frame agrees.
+  // Only where a frame's fit is precise on its own (a good part of the view is
+  // floor).
+  const bool firstFrameMoved = lastFrameAway_ && !moved && ownFitsBetter && stride == coarse;
   const Plane own = fit.plane;
   if (!fitPlane(history_, fit) || !isPlausibleFloor(fit.plane)) return false;
   followed_ = fit.plane;

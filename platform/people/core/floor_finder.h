@@ -80,6 +80,7 @@ class FloorFinder {
   // These work on the plane the samples were last measured against.
   // Over every stride-th sample, as if over all.
   int support(int stride = 1) const;
+  double meanSquareResidual(int stride, int& counted) const;
   float bandScale(int stride = 1);
   static PlaneMoments moments(const FloorSamples& samples, float bandScale, int stride = 1);
   bool refit(PlaneFit& fit, float bandScale);
