@@ -172,29 +172,51 @@ void HeadFinder::judge(int32_t lowerSet, int32_t higherSet, int32_t meeting, con
   if (apartFromHigherHeads(lowerSet, runs[top].component, higherSet)) addHead(lowerSet, rise, runs);
 }
 
-// Whether the picture shows, right above a top run (up to coverReach above
-// it), only surfaces well behind it or of its own body, over most of its
-// columns. Above a head lies the room or someone farther away (or, seen from
-// above, the rest of the head); a surface of another component at its depth or
-// nearer is more of the body (a torso that noise cut apart from its lower
-// half) or what it disappears behind (a torso's curved lower edge over the top
-// of a leg).
+// Whether the picture shows, right above a top run, only surfaces well behind
+// it or of its own body, over most of its columns. Above a head lies the room
+// or someone farther away (or, seen from above, the rest of the head); a
+// surface of another component at its depth or nearer is more of the body (a
+// torso that noise cut apart from its lower half) or what it disappears behind
+// (a torso's curved lower edge over the top of a leg).
 bool HeadFinder::isOpenAbove(const Run& run, const std::vector<Run>& runs) const {
+  return 2 * viewAbove(run, runs, settings_.coverReach).covered <= run.pixels();
+}
+
+// What goes on above must be wider than the sensor's specks and the jitter of
+// outlines: half the narrowest head.
+bool HeadFinder::goesOnAbove(const Head& head) const {
+  const Run& crown = (*runs_)[head.crownRun];
+  const ViewAbove view = viewAbove(crown, *runs_, settings_.headReach);
+  const float minWidth = 0.5f * settings_.minCrownWidth * projection_.focalLength() / crown.meanDepth();
+  return view.covered > view.clear && view.covered >= minWidth;
+}
+
+// Column by column, up to reach above a run: the columns that show a surface
+// of another component at its depth or nearer, and those that show, but for
+// missing readings and its own body, only surfaces well behind it.
+HeadFinder::ViewAbove HeadFinder::viewAbove(const Run& run, const std::vector<Run>& runs, float reach) const {
   const float z = run.meanDepth();
   const float clearLimit = z + settings_.clearance.at(z);
-  const int rows = std::max(1, static_cast<int>(settings_.coverReach * projection_.focalLength() / z));
+  const int rows = std::max(1, static_cast<int>(reach * projection_.focalLength() / z));
   const int width = projection_.width();
-  int covered = 0;
+  ViewAbove view;
   for (int column = run.begin; column < run.end; ++column) {
     const uint16_t* reading = depth_ + static_cast<size_t>(run.row) * width + column;
-    for (int row = run.row - 1; row >= 0 && row >= run.row - rows; --row) {
+    bool behind = false;
+    bool covered = false;
+    for (int row = run.row - 1; row >= 0 && row >= run.row - rows && !covered; --row) {
       reading -= width;
-      if (*reading == 0 || *reading >= clearLimit || componentAt(runs, row, column) == run.component) continue;
-      ++covered;
-      break;
+      if (*reading == 0) continue;
+      if (*reading >= clearLimit) {
+        behind = true;
+      } else {
+        covered = componentAt(runs, row, column) != run.component;
+      }
     }
+    view.covered += covered;
+    view.clear += behind && !covered;
   }
-  return 2 * covered <= run.pixels();
+  return view;
 }
 
 // Whether, along its row, past either end of a run (within a head's half
@@ -284,7 +306,7 @@ void HeadFinder::addHead(int32_t set, float rise, const std::vector<Run>& runs) 
   const bool cut = runs[top].begin == 0 || runs[top].end == projection_.width();
   // Only a crown too narrow for a head needs to know (see isHeadWide).
   const bool occluded = crown_[set] < settings_.minCrownWidth && endsAtSomethingInFront(runs[crownRun_[set]]);
-  heads_.push_back({runs[top].component, top, runs[top].meanPoint(projection_), u_[top], v_[top],
+  heads_.push_back({runs[top].component, top, crownRun_[set], runs[top].meanPoint(projection_), u_[top], v_[top],
                     height_[top], area_[set], rise, cut, occluded, crown_[set], flat_[set]});
 }
 

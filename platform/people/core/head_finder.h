@@ -97,6 +97,7 @@ struct HeadSettings {
 struct Head {
   int32_t component;
   int32_t run;   // the top run
+  int32_t crownRun;  // its widest run within crownDepth of the top
   Vec3 point;    // real-world mean point of the top run
   float u, v;    // that point on the floor's axes
   float height;  // above the floor
@@ -142,6 +143,12 @@ class HeadFinder {
   // Whether the picture may hide the head of a component's body: right above
   // its top, over a head's width, it shows no readings.
   bool mayHideHead(int32_t component) const;
+  // Whether right above a top's crown, within a head's height and across
+  // missing readings, more columns (and more than a few) show something not
+  // well behind it than only what lies well behind: a body going on above a
+  // stretch that reads nothing (legs below a dark top), so the top is no
+  // person's own.
+  bool goesOnAbove(const Head& head) const;
   // Whether a top rounds off as a head seen from the side does (see
   // HeadSettings::maxFlatShare), or, seen from above, where a head's runs
   // cross its dome and may look flat, bulges toward the camera.
@@ -161,6 +168,11 @@ class HeadFinder {
   bool looksLikeHead(int32_t set, bool componentTop, const std::vector<Run>& runs) const;
   void judge(int32_t lowerSet, int32_t higherSet, int32_t meeting, const std::vector<Run>& runs);
   bool apartFromHigherHeads(int32_t set, int32_t component, int32_t higherSet) const;
+  struct ViewAbove {
+    int covered = 0;  // columns
+    int clear = 0;
+  };
+  ViewAbove viewAbove(const Run& run, const std::vector<Run>& runs, float reach) const;
   bool isOpenAbove(const Run& run, const std::vector<Run>& runs) const;
   bool endsAtSomethingInFront(const Run& run) const;
   int32_t componentAt(const std::vector<Run>& runs, int row, int column) const;

@@ -193,7 +193,7 @@ void UserTracker::shareHeads(const HeadFinder& heads, const Plane* floor) {
     }
     bool apart = true;
     for (int slot = 0; slot < kMaxUsers && apart; ++slot) {
-      apart = (owners & bit(slot)) == 0 || !isPartOf(all[h], slot, floor);
+      apart = (owners & bit(slot)) == 0 || !isPartOf(all[h], slot, heads, floor);
     }
     if (!apart || !heads.isHeadWide(all[h]) || !hasShoulders(all[h], heads)) continue;
     int slot = nearestUser(all[h].point, hidden(), settings_.reacquireReach, floor);
@@ -340,7 +340,7 @@ void UserTracker::placeHeads(const std::vector<Component>& components, const Hea
     const Head& head = all[h];
     if (headTaken_[h] != 0 || owners_[head.component] != 0) continue;
     const int beside = nearestUser(head.point, matched_, settings_.pieceReach, floor);
-    if (beside >= 0 && isPartOf(head, beside, floor)) {
+    if (beside >= 0 && isPartOf(head, beside, heads, floor)) {
       owners_[head.component] = bit(beside);
       headTaken_[h] = 1;
       continue;
@@ -399,13 +399,17 @@ bool UserTracker::hasShoulders(const Head& head, const HeadFinder& heads) const 
 }
 
 // Whether a top near a user may be part of their own body: close to their
-// head, cut by the edge of the picture beside them, or as low as their hips
-// and within their body's reach (a leg seen apart).
-bool UserTracker::isPartOf(const Head& head, int slot, const Plane* floor) const {
+// head, cut by the edge of the picture beside them, as low as their hips and
+// within their body's reach (a leg seen apart), or below their head and
+// within reach of it where a body goes on above it across missing readings
+// (their legs below a dark top that reads nothing, which a stride sets farther
+// from their head, or higher up their height, than the hips' rule allows).
+bool UserTracker::isPartOf(const Head& head, int slot, const HeadFinder& heads, const Plane* floor) const {
   const float d = std::sqrt(groundDistanceSquared(head.point, predicted_[slot], floor));
   if (d < settings_.ownHeadReach || (head.cut && d < settings_.pieceReach)) return true;
   const float height = headOf_[slot] >= 0 ? headHeight_[slot] : users_[slot].height;
-  return head.height < settings_.hipShare * height && d < settings_.bodyReachShare * height;
+  if (head.height < settings_.hipShare * height && d < settings_.bodyReachShare * height) return true;
+  return d < settings_.pieceReach && head.height < height && heads.goesOnAbove(head);
 }
 
 // Users who have no component in this frame.

@@ -147,7 +147,7 @@ class UserTracker {
   void adoptHeads(const HeadFinder& heads);
   void placeHeads(const std::vector<Component>& components, const HeadFinder& heads, const Plane* floor);
   void shareHeads(const HeadFinder& heads, const Plane* floor);
-  bool isPartOf(const Head& head, int slot, const Plane* floor) const;
+  bool isPartOf(const Head& head, int slot, const HeadFinder& heads, const Plane* floor) const;
   bool hasShoulders(const Head& head, const HeadFinder& heads) const;
   void matchBodies(const std::vector<Component>& components, UserMask candidates,
                    const Plane* floor);
