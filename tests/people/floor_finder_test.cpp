@@ -159,6 +159,38 @@ TEST(FloorFinder, FollowsAFloorSeenOnlyAsASmallStripButReportsItOnceMoreShows) {
   EXPECT_LT(offsetError(finder.floor(), room.floor()), 20.0f);
 }
 
+// The frames of a strip may all put it a little off (people's feet take from
+// it one side): once more of the floor shows, it is told to others only as
+// precisely as the frames since know it, never as the strip's frames put it.
+TEST(FloorFinder, TellsAFloorThatCameToShowOnlyFromTheFramesSince) {
+  constexpr float kTrueHeight = 4400;
+  SyntheticRoom strip(320, 240, kTrueHeight - 30, 37);
+  SyntheticRoom room(320, 240, kTrueHeight, 37);
+  const std::vector<uint16_t> noiseless = strip.render();
+  for (SyntheticRoom* r : {&strip, &room}) r->setNoise(1.6f);
+  const float range = 5150.0f;
+  std::minstd_rand random(7);
+  std::uniform_real_distribution<float> uniform(0.0f, 1.0f);
+  FloorFinder finder(strip.projection());
+  for (int frame = 0; frame < 60 || !finder.found(); ++frame) {
+    ASSERT_LT(frame, 90) << "the strip is not found";
+    std::vector<uint16_t> depth = strip.render();
+    for (size_t i = 0; i < depth.size(); ++i) {
+      if (uniform(random) * 1000.0f >= range - noiseless[i]) depth[i] = 0;
+    }
+    finder.update(depth.data());
+  }
+  int told = 0;
+  for (int frame = 0; frame < 60; ++frame) {
+    ASSERT_TRUE(finder.update(room.render().data())) << frame;
+    if (!finder.isPrecise()) continue;
+    ++told;
+    EXPECT_LT(angleBetween(finder.floor().normal, room.floor().normal), 0.5f) << frame;
+    EXPECT_LT(offsetError(finder.floor(), room.floor()), 20.0f) << frame;
+  }
+  EXPECT_GT(told, 30);
+}
+
 // Once the floor gives no readings (covered by something the sensor cannot
 // see), what lies within its band is the foot of the wall and people's shoes:
 // no floor.

@@ -88,9 +88,15 @@ bool FloorFinder::update(const uint16_t* depth) {
 
 // A floor that shows only as a small strip is known in its height long
 // before its slope across the strip's narrow way: it is not told to others.
+// The frames of a strip may all turn it a little across its narrow way (what
+// people's feet hide of it), more than their scatter tells: they are taken to
+// know its height no better than one of them. Once the floor shows as usual,
+// it is told when what is left of their share in the fit, with that error, and
+// the frames since (three standard deviations) put it within 2 cm.
 bool FloorFinder::isPrecise() const {
-  constexpr double kReportedHeightError = 20.0;  // millimetres, at three standard deviations
-  return found_ && !stripFloor_ && 9.0 * heightVariance_ <= kReportedHeightError * kReportedHeightError;
+  constexpr double kReportedHeightError = 20.0;  // millimetres
+  const double error = stripShare_ * stripHeightError_ + 3.0 * std::sqrt(heightVariance_);
+  return found_ && !stripFloor_ && error <= kReportedHeightError;
 }
 
 // A floor lies below the camera: its normal points up in the picture, while
@@ -306,6 +312,8 @@ bool FloorFinder::search(const uint16_t* depth, Plane& plane) {
   int denseSupport = 0;
   for (size_t i = 0; i < denseSamples_.size(); ++i) denseSupport += denseSamples_.isOn(i);
   heightVariance_ = heightVariance(history_, fit, denseSupport);
+  frameVariance_ = heightVariance_;
+  stripShare_ = 0.0;
   plane = fit.plane;
   bandScale_ = scale;
   usualDifference_ = 1.0f;  // until the frames that follow show how much they differ
@@ -418,6 +426,8 @@ bool FloorFinder::follow() {
   if (stripFloor_ && supportFollowed >= usualSupport()) {
     stripFloor_ = false;  // the floor shows as usual now
     supportShare_ = settings_.minSupport;
+    stripShare_ = 1.0;
+    stripHeightError_ = std::sqrt(frameVariance_);
   }
   if (stripFloor_ && !isUsable()) return false;
   bandScale_ = 0.8f * bandScale_ + 0.2f * bandScale(stride);
@@ -457,10 +467,14 @@ bool FloorFinder::follow() {
   if (moved) {
     history_ = current;
     heightVariance_ = heightVariance(current, fit, supportOwn / stride);
+    frameVariance_ = heightVariance_;
+    stripShare_ = 0.0;
     cameraMoved_ = true;
   } else {
     const double frameVariance = heightVariance(current, fit, supportFollowed / stride);
     const double decay = decayFor(frameVariance);
+    frameVariance_ = frameVariance;
+    stripShare_ *= decay;
     heightVariance_ = decay * decay * heightVariance_ + (1 - decay) * (1 - decay) * frameVariance;
     history_.scale(decay);
     history_.addScaled(current, 1.0 - decay);

@@ -102,6 +102,9 @@ class FloorFinder {
   PlaneMoments history_;
   float bandScale_ = 1.0f;
   double heightVariance_ = 0;     // of the camera's height above the floor followed, mm²
+  double frameVariance_ = 0;      // the same above the last frame's own fit
+  double stripShare_ = 0;         // of the frames of a strip, in the floor followed (see isPrecise())
+  double stripHeightError_ = 0;   // what they are taken to know its height to, mm
   float usualDifference_ = 1.0f;  // of a frame's own fit from the floor followed (see follow())
   Plane lastFrame_;               // the last frame's own fit
   bool lastFrameAway_ = false;    // clearly away from the floor followed

@@ -16,6 +16,15 @@ float floorDistanceSquared(const Vec3& point, const Head& head, const FloorAxes&
   return du * du + dv * dv;
 }
 
+// How many heads on a component no side edge of the picture cuts.
+int wholeHeads(const HeadFinder& heads, int32_t component) {
+  int whole = 0;
+  for (int h = heads.first(component); h < heads.first(component) + heads.count(component); ++h) {
+    whole += !heads.heads()[h].cut;
+  }
+  return whole;
+}
+
 }  // namespace
 
 StandingPeople::StandingPeople(const Projection& projection, size_t maxRuns, StandingSettings settings)
@@ -36,7 +45,8 @@ void StandingPeople::find(const std::vector<Component>& components, const std::v
   for (const Head& head : heads.heads()) {
     // A top on a side edge of the picture may be the corner of something
     // wider: it is taken on something no larger than one person (how many
-    // stand beyond the edge is not seen). So may one on something larger than
+    // stand beyond the edge is not seen) and those whose whole heads show
+    // on it (people side by side, one of them cut by the edge). So may one on something larger than
     // a person that the top edge cuts (a wall, whose corner seen askew tapers
     // off like a head), or that both the top and a side edge cut, whose size
     // is not seen. One on the top edge itself may be anything's, cut there:
@@ -47,7 +57,7 @@ void StandingPeople::find(const std::vector<Component>& components, const std::v
     const float metres = head.height * 1e-3f;
     const bool cutAtTop = runs[head.run].row < kRowsAboveHead;
     if (head.height < settings_.minHeight || head.height > settings_.maxHeight ||
-        (head.cut && !personSized(own, head.height, 1)) ||
+        (head.cut && !personSized(own, head.height, 1 + wholeHeads(heads, head.component))) ||
         (own.atTop && (own.atSide || own.width > settings_.maxSpanShare * head.height ||
                        own.area > settings_.maxAreaShare * metres * metres)) ||
         (cutAtTop && own.area < settings_.minCutAreaShare * metres * metres)) {
