@@ -27,6 +27,7 @@ class DepthSession {
   std::string errors() const { return errors_.text(); }
 
   XnStatus start() { return xnStartGeneratingAll(context_); }
+  XnStatus stop() { return xnStopGeneratingAll(context_); }
   XnStatus waitForFrame() { return crowdscope::testing::waitOneUpdateAll(context_, depth_); }
   XnNodeHandle depth() const { return depth_; }
 

@@ -134,6 +134,12 @@ TEST_F(OpenNi2Bridge, ShowsTheDummyDeviceAt640x480WithNominalOptics) {
     }
   }
   EXPECT_EQ(unlike, 0);
+
+  // The dummy device does not wait for its frame thread when its stream
+  // stops, and that thread crashes the process if it wakes to a destroyed
+  // stream: it is given a few frames' time to see the stop first.
+  ASSERT_EQ(session.stop(), XN_STATUS_OK);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
 }
 
 TEST_F(OpenNi2Bridge, WithoutACameraItsCreationFailsSayingSo) {
