@@ -46,13 +46,13 @@ void StandingPeople::find(const std::vector<Component>& components, const std::v
     // A top on a side edge of the picture may be the corner of something
     // wider: it is taken on something no larger than one person (how many
     // stand beyond the edge is not seen) and those whose whole heads show
-    // on it (people side by side, one of them cut by the edge). So may one on something larger than
-    // a person that the top edge cuts (a wall, whose corner seen askew tapers
-    // off like a head), or that both the top and a side edge cut, whose size
-    // is not seen. One on the top edge itself may be anything's, cut there:
-    // it is taken on a body of a person's size with shoulders alone (cut
-    // flat, a head does not round off), not on a piece of wall that noise
-    // broke off.
+    // on it (people side by side, one of them cut by the edge). So may one
+    // on something larger than a person that the top edge cuts (a wall,
+    // whose corner seen askew tapers off like a head), or that both the top
+    // and a side edge cut, whose size is not seen. One on the top edge
+    // itself may be anything's, cut there: it is taken on a body of a
+    // person's size with shoulders alone (cut flat, a head does not round
+    // off), not on a piece of wall that noise broke off.
     const Component& own = components[head.component];
     const float metres = head.height * 1e-3f;
     const bool cutAtTop = runs[head.run].row < kRowsAboveHead;

@@ -7,10 +7,11 @@ namespace crowdscope::people {
 namespace {
 
 // A person's head shows whole: the top of a body cut by the picture's top
-// edge (a curtain, a door leaf) is that edge, not a crown. It has a body below it at least as wide as itself (seen from any side), and
-// rounds off toward its top or has shoulders clearly wider than itself; and
-// the person shows no more than a person of that height can (a curtain's fold
-// may pass for a head, not the curtain for a body).
+// edge (a curtain, a door leaf) is that edge, not a crown. It has a body below
+// it at least as wide as itself (seen from any side), and rounds off toward
+// its top or has shoulders clearly wider than itself; and the person shows no
+// more than a person of that height can (a curtain's fold may pass for a head,
+// not the curtain for a body).
 bool showsAPersonsHead(const TrackedUser& user, const Head& head, const std::vector<Component>& components,
                        const HeadFinder& heads, const StillSettings& settings) {
   if (components[head.component].atTop && std::isinf(head.rise)) return false;

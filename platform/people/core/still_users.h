@@ -6,14 +6,13 @@
 // never showed itself a person: a chair pushed across the room, a curtain
 // drawn, a prop moved aside. A person shows it by being there in the frame
 // searched for people standing from the start, by coming in over an edge of
-// the picture and walking on clear of its edges (a door leaf or a curtain
-// reaching the edge never leaves it), or by a person's head (the top of a box
-// or a curtain's fold may pass for a head; not for a person's, see
-// StillUsers::update); a user
-// found again after a break shows it anew. Their pixels are left to join the
-// background like any other foreground no user takes, so that their label
-// lasts no longer than that takes. While there is no floor, no user is judged
-// to have stopped.
+// the picture and walking on, clear of its edges or a metre along the floor (a
+// door leaf or a curtain reaching the edge stays there), or by a person's head
+// (the top of a box or a curtain's fold may pass for a head; not for a
+// person's, see StillUsers::update); a user found again after a break shows it
+// anew. Their pixels are left to join the background like any other
+// foreground no user takes, so that their label lasts no longer than that
+// takes. While there is no floor, no user is judged to have stopped.
 //
 // A user moves by steps from frame to frame; a leap farther than anyone walks
 // in a frame is not theirs (the tracker handing a still thing's pieces from one
